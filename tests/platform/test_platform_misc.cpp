@@ -1,0 +1,4 @@
+#include <QtTest>
+class T : public QObject { Q_OBJECT private slots: void none() {} };
+QTEST_APPLESS_MAIN(T)
+#include "test_platform_misc.moc"
