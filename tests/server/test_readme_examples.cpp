@@ -432,6 +432,7 @@ private slots:
         // corvantis-demo stores there.
         IsolateUserSettings(Config());
         m_versions = std::make_unique<VersionServer>();
+        m_versions->body = "AndroidVersion=2.1.2\r\niOSVersion=2.1.2\r\n";  // the versions the README shows
         m_program = std::make_unique<ListeningProgram>();
         QVERIFY(m_program->installation.IsValid());
         fixtures::RemoveCredentials();
@@ -579,7 +580,9 @@ private slots:
             if (allMatch && run.exitCode != expectedExit)
                 failures << where + QStringLiteral(": exit status %1, expected %2 (%3)").arg(run.exitCode).arg(expectedExit).arg(run.err);
         }
-        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("\n"))));
+        for (const QString& failure : failures)
+            qWarning("%s", qPrintable(failure));
+        QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 examples differ from the README").arg(failures.size())));
         // Every kind of example is there to be run (a README change must not lose them silently).
         QVERIFY2(mobiles >= 20, qPrintable(QString::number(mobiles)));
         QVERIFY(requests >= 1);

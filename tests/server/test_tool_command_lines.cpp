@@ -31,6 +31,7 @@ class ToolCommandLinesTest : public QObject {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path() + QStringLiteral("/config"));
         environment.insert(QStringLiteral("TMPDIR"), m_home.path());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.path());  // private to the user (0700)
         environment.insert(QStringLiteral("BUILD_DIR"), BuildFolder());
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             environment.remove(QString::fromLatin1(name));
@@ -82,7 +83,7 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<int>("status");
-        QTest::addColumn<QString>("firstLine");  // the first line of standard error ("" when none)
+        QTest::addColumn<QString>("firstLine");  // the first line of standard error ("" when none, "*" not compared)
         QTest::addColumn<QString>("output");     // text that standard output and error together hold
         const QString missing = m_home.path() + QStringLiteral("/no-such-folder");
         const QString mobile = QStringLiteral("corvantis-mobile");
@@ -112,7 +113,7 @@ private slots:
             << none << 64 << QStringLiteral("--port must be a number from 1 to 65535: abc") << usage;
         QTest::newRow("mobile: time-out not a number")
             << mobile << QStringList{QStringLiteral("--mobile"), QStringLiteral("1"), QStringLiteral("--timeout"), QStringLiteral("0"), login}
-            << none << 64 << QStringLiteral("--timeout must be a number of seconds above 0: 0") << usage;
+            << none << 64 << QStringLiteral("--timeout must be a number of seconds above 0 and at most 86400: 0") << usage;
         QTest::newRow("mobile: request no JSON") << mobile << QStringList{QStringLiteral("--mobile"), QStringLiteral("1"), QStringLiteral("hello")}
                                                  << none << 64 << QStringLiteral("The request is not JSON: hello") << usage;
         QTest::newRow("mobile: request no object") << mobile << QStringList{QStringLiteral("--mobile"), QStringLiteral("1"), QStringLiteral("[1]")}
@@ -157,7 +158,7 @@ private slots:
                                                      << 2 << QStringLiteral("Unknown option 'revael'.") << usage;
 
         // The scripts: --help and an unknown option answer with the usage and start nothing.
-        for (const QString script : {QStringLiteral("scripts/run"), QStringLiteral("scripts/test"), QStringLiteral("scripts/build"),
+        for (const QString& script : {QStringLiteral("scripts/run"), QStringLiteral("scripts/test"), QStringLiteral("scripts/build"),
                                      QStringLiteral("scripts/install-deps")}) {
             QTest::newRow(qPrintable(script + QStringLiteral(": help")))
                 << script << QStringList{QStringLiteral("--help")} << none << 0 << QString() << QStringLiteral("Usage: ") + script;
@@ -171,7 +172,8 @@ private slots:
         QTest::newRow("bench viewer: rows not a number")
             << viewer << QStringList{QStringLiteral("many")} << none << 64 << QStringLiteral("The number of rows must be a whole number above 0: many")
             << usage;
-        QTest::newRow("bench viewer: no display") << viewer << QStringList{QStringLiteral("20"), QStringLiteral("1")} << none << 0 << QString()
+        QTest::newRow("bench viewer: no display") << viewer << QStringList{QStringLiteral("20"), QStringLiteral("1")} << none << 0
+                                                  << QStringLiteral("*")  // Qt's own notes of the offscreen platform
                                                   << QStringLiteral("Get Log Data");
     }
 
@@ -186,7 +188,8 @@ private slots:
         const Run run = Start(Program(program), arguments, input);
         const QString all = run.out + run.err;
         QVERIFY2(run.exitCode == status, qPrintable(QStringLiteral("status %1: %2").arg(run.exitCode).arg(all)));
-        QCOMPARE(run.err.section(QLatin1Char('\n'), 0, 0), firstLine);
+        if (firstLine != QStringLiteral("*"))
+            QCOMPARE(run.err.section(QLatin1Char('\n'), 0, 0), firstLine);
         QVERIFY2(all.contains(output), qPrintable(all));
         if (program.startsWith(QStringLiteral("scripts/")))
             QVERIFY2(!QFileInfo::exists(BuildFolder()), "the script started a build");

@@ -47,6 +47,23 @@ QString ReadLine()
     return in.readLine();
 }
 
+// The value of a password option: as given, or the next line of standard input for "-". A line
+// read that is empty (nothing on standard input, or an empty line) is refused with a message:
+// an empty password is given as --password ''.
+bool PasswordOf(const QString& given, const QString& option, QString& value)
+{
+    if (given != QLatin1String("-")) {
+        value = given;
+        return true;
+    }
+    value = ReadLine();
+    if (!value.isEmpty())
+        return true;
+    Err() << "The " << (option == QLatin1String("password") ? "password" : "secondary password")
+          << " read from standard input is empty; nothing was stored (an empty password is given as --" << option << " '').\n";
+    return false;
+}
+
 int Show(bool reveal)
 {
     using namespace CredentialNames;
@@ -107,7 +124,14 @@ int main(int argc, char** argv)
     const QCommandLineOption secondaryTimeout(QStringLiteral("secondary-timeout"), QStringLiteral("Secondary time-out."), QStringLiteral("seconds"));
     const QCommandLineOption reveal(QStringLiteral("reveal"), QStringLiteral("show: print the passwords instead of *****."));
     parser.addOptions({server, sqlite, user, password, timeout, secondaryServer, secondaryUser, secondaryPassword, secondaryTimeout, reveal});
-    parser.process(app);
+    if (!parser.parse(QCoreApplication::arguments())) {
+        Err() << parser.errorText() << "\n\n" << parser.helpText();
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        Out() << parser.helpText();
+        return 0;
+    }
 
     const QStringList args = parser.positionalArguments();
     const QString command = args.value(0);
@@ -147,12 +171,14 @@ int main(int argc, char** argv)
             }
             values[PrimaryServer] = parser.value(server);
             values[PrimaryUserID] = parser.value(user);
-            values[PrimaryPassword] = parser.value(password) == QLatin1String("-") ? ReadLine() : parser.value(password);
+            if (!PasswordOf(parser.value(password), QStringLiteral("password"), values[PrimaryPassword]))
+                return 2;
         }
         values[PrimaryTimeOut] = parser.value(timeout);
         values[SecondaryServer] = parser.value(secondaryServer);
         values[SecondaryUserID] = parser.value(secondaryUser);
-        values[SecondaryPassword] = parser.value(secondaryPassword) == QLatin1String("-") ? ReadLine() : parser.value(secondaryPassword);
+        if (!PasswordOf(parser.value(secondaryPassword), QStringLiteral("secondary-password"), values[SecondaryPassword]))
+            return 2;
         values[SecondaryTimeOut] = parser.value(secondaryTimeout);
 
         Save(machineKey, kOdbc, QStringLiteral("False"));
