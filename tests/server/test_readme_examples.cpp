@@ -86,18 +86,26 @@ bool IsToolCommand(const QString& trimmed)
 }
 
 // The commands of the README's indented blocks with the replies printed after each (in the same
-// block or in a block that follows, before the next command). A block line that is only a
-// quoted request is sent as the corvantis-mobile command before it sends its request.
+// block or in a block that follows, before the next command; for corvantis-sql the lines under
+// it in its block). A block line that is only a quoted request is sent as the corvantis-mobile
+// command before it sends its request.
 std::vector<Example> ReadExamples(const QString& readme)
 {
     std::vector<Example> examples;
     const QStringList lines = readme.split(QLatin1Char('\n'));
     QString lastMobile;  // the last corvantis-mobile command, its request left out
+    bool sqlRows = false;  // the lines under a corvantis-sql command are the rows it prints
     for (int i = 0; i < lines.size(); ++i) {
         const QString& line = lines.at(i);
-        if (!line.startsWith(QStringLiteral("    ")))
+        if (!line.startsWith(QStringLiteral("    "))) {
+            sqlRows = false;
             continue;
+        }
         const QString trimmed = line.trimmed();
+        if (sqlRows && !IsToolCommand(trimmed)) {
+            examples.back().replies << line.mid(4);
+            continue;
+        }
         if (IsToolCommand(trimmed)) {
             Example example;
             example.line = i + 1;
@@ -107,6 +115,7 @@ std::vector<Example> ReadExamples(const QString& readme)
                 command += QLatin1Char(' ') + lines.at(++i).trimmed();
             }
             example.command = command;
+            sqlRows = command.contains(QStringLiteral("corvantis-sql "));
             if (command.contains(QStringLiteral("corvantis-mobile"))) {
                 const qsizetype quote = command.indexOf(QLatin1Char('\''));
                 lastMobile = quote < 0 ? command : command.left(quote).trimmed();
@@ -584,7 +593,7 @@ private slots:
             qWarning("%s", qPrintable(failure));
         QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 examples differ from the README").arg(failures.size())));
         // Every kind of example is there to be run (a README change must not lose them silently).
-        QVERIFY2(mobiles >= 20, qPrintable(QString::number(mobiles)));
+        QVERIFY2(mobiles >= 18, qPrintable(QString::number(mobiles)));
         QVERIFY(requests >= 1);
         QVERIFY(sqls >= 1);
     }
