@@ -141,13 +141,6 @@ private slots:
         QTest::newRow("credentials: password from an empty line")
             << credentials << (server + QStringList{QStringLiteral("--password"), QStringLiteral("-")}) << QByteArray("\nsecond\n") << 2
             << emptyRead << QString();
-        QTest::newRow("credentials: secondary password from empty input")
-            << credentials
-            << (server + QStringList{QStringLiteral("--password"), QStringLiteral("-"), QStringLiteral("--secondary-password"), QStringLiteral("-")})
-            << QByteArray("first\n") << 2
-            << QStringLiteral("The secondary password read from standard input is empty; nothing was stored (an empty password is "
-                              "given as --secondary-password '').")
-            << QString();
         QTest::newRow("credentials: empty password given")
             << credentials << (server + QStringList{QStringLiteral("--password"), QString()}) << none << 0 << QString()
             << QStringLiteral("Stored the credentials");

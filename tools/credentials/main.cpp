@@ -47,10 +47,10 @@ QString ReadLine()
     return in.readLine();
 }
 
-// The value of a password option: as given, or the next line of standard input for "-". A line
-// read that is empty (nothing on standard input, or an empty line) is refused with a message:
-// an empty password is given as --password ''.
-bool PasswordOf(const QString& given, const QString& option, QString& value)
+// The value of --password: as given, or the first line of standard input for "-". A line read
+// that is empty (nothing on standard input, or an empty line) is refused with a message: an
+// empty password is given as --password ''.
+bool PasswordOf(const QString& given, QString& value)
 {
     if (given != QLatin1String("-")) {
         value = given;
@@ -59,8 +59,7 @@ bool PasswordOf(const QString& given, const QString& option, QString& value)
     value = ReadLine();
     if (!value.isEmpty())
         return true;
-    Err() << "The " << (option == QLatin1String("password") ? "password" : "secondary password")
-          << " read from standard input is empty; nothing was stored (an empty password is given as --" << option << " '').\n";
+    Err() << "The password read from standard input is empty; nothing was stored (an empty password is given as --password '').\n";
     return false;
 }
 
@@ -171,14 +170,14 @@ int main(int argc, char** argv)
             }
             values[PrimaryServer] = parser.value(server);
             values[PrimaryUserID] = parser.value(user);
-            if (!PasswordOf(parser.value(password), QStringLiteral("password"), values[PrimaryPassword]))
+            if (!PasswordOf(parser.value(password), values[PrimaryPassword]))
                 return 2;
         }
         values[PrimaryTimeOut] = parser.value(timeout);
         values[SecondaryServer] = parser.value(secondaryServer);
         values[SecondaryUserID] = parser.value(secondaryUser);
-        if (!PasswordOf(parser.value(secondaryPassword), QStringLiteral("secondary-password"), values[SecondaryPassword]))
-            return 2;
+        // The secondary values are only kept: a secondary password read empty is stored empty.
+        values[SecondaryPassword] = parser.value(secondaryPassword) == QLatin1String("-") ? ReadLine() : parser.value(secondaryPassword);
         values[SecondaryTimeOut] = parser.value(secondaryTimeout);
 
         Save(machineKey, kOdbc, QStringLiteral("False"));
