@@ -411,7 +411,9 @@ class ReadmeExamplesTest : public QObject {
 
     QTemporaryDir m_home;  // this test's per-user settings store and clock
     std::unique_ptr<VersionServer> m_versions;
-    std::unique_ptr<ListeningProgram> m_program;
+    std::unique_ptr<Installation> m_installation;
+    std::unique_ptr<ServerProcess> m_server;
+    quint16 m_port = 0;
     QString m_readme;
     QString m_clockFile;
 
@@ -442,15 +444,13 @@ private slots:
         IsolateUserSettings(Config());
         m_versions = std::make_unique<VersionServer>();
         m_versions->body = "AndroidVersion=2.1.2\r\niOSVersion=2.1.2\r\n";  // the versions the README shows
-        m_program = std::make_unique<ListeningProgram>();
-        QVERIFY(m_program->installation.IsValid());
+        m_installation = std::make_unique<Installation>();
+        QVERIFY(m_installation->IsValid());
         fixtures::RemoveCredentials();
 
-        // The demo, made as scripts/run makes it, in the program's folder; it listens on the
-        // test's port instead of 1175.
-        const QString folder = m_program->installation.ProgramFolder();
+        // The demo, made as scripts/run makes it, in the program's folder.
+        const QString folder = m_installation->ProgramFolder();
         const QString settingsPath = folder + QStringLiteral("/TessarinMobileClientSettings.json");
-        QVERIFY(QFile::remove(settingsPath));
         const Run demo = RunTool(QStringLiteral(CORVANTIS_DEMO_BINARY), {QStringLiteral("--install"), folder}, folder,
                                  Environment(Config()));
         QVERIFY2(demo.exitCode == 0, qPrintable(demo.out + demo.err));
@@ -460,13 +460,35 @@ private slots:
         ojson settings = ojson::parse(settingsFile.readAll().toStdString());
         settingsFile.close();
         QVERIFY(settings.contains("LocalPort"));
-        settings["LocalPort"] = std::to_string(m_program->port);
-        QVERIFY(settingsFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        settingsFile.write(QByteArray::fromStdString(settings.dump(2)));
-        settingsFile.close();
 
-        m_program->server.SetClock(kReadmeDay);
-        QVERIFY2(m_program->Start(m_versions->BaseURL()), qPrintable(m_program->server.Output()));
+        // It listens on a port of the test's instead of 1175. A port found free may be taken
+        // before the program listens on it: the program is started again on another one until
+        // it answers there itself.
+        for (int attempt = 0; attempt < 20 && m_port == 0; ++attempt) {
+            const quint16 port = FreePort();
+            settings["LocalPort"] = std::to_string(port);
+            QVERIFY(settingsFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            settingsFile.write(QByteArray::fromStdString(settings.dump(2)));
+            settingsFile.close();
+            // The text log read is the newest: the one of a start that did not listen goes.
+            m_server.reset();
+            QDir(folder + QStringLiteral("/LogFiles")).removeRecursively();
+            m_server = std::make_unique<ServerProcess>(*m_installation);
+            m_server->SetClock(kReadmeDay);
+            QVERIFY2(m_server->Start(m_versions->BaseURL()), qPrintable(m_server->Output()));
+            QVERIFY2(m_server->WaitForLog(QStringLiteral("|Start Accepting Connection for mobile clients."), 60000),
+                     qPrintable(m_server->Output()));
+            if (m_installation->NewestLogText().contains(QStringLiteral("|Unable to Start Accepting Connection"))) {
+                qInfo("Port %d was taken before the program listened on it; starting again on another.", port);
+                continue;
+            }
+            // An empty request reaches no company and changes nothing; the program's text log
+            // shows that it was the one that took it.
+            Exchange(port, QStringLiteral("<EOF>"));
+            if (m_server->WaitForLog(QStringLiteral("|Data Received From IP"), 60000))
+                m_port = port;
+        }
+        QVERIFY2(m_port != 0, qPrintable(m_installation->NewestLogText()));
     }
 
     // The reply parser itself: what "..." stands for and what is compared.
@@ -511,7 +533,7 @@ private slots:
         QVERIFY2(m.hasMatch(), "the README no longer says what M stands for");
         const QString mMembers = m.captured(1);
 
-        const QString folder = m_program->installation.ProgramFolder();
+        const QString folder = m_installation->ProgramFolder();
         QStringList failures;
         int mobiles = 0, requests = 0, sqls = 0;
         for (const Example& example : examples) {
@@ -522,7 +544,7 @@ private slots:
             for (QString& word : words)
                 word.replace(QStringLiteral(",M,"), QLatin1Char(',') + mMembers + QLatin1Char(','));
             if (tool == QStringLiteral("corvantis-mobile")) {
-                words << QStringLiteral("--port") << QString::number(m_program->port);
+                words << QStringLiteral("--port") << QString::number(m_port);
                 ++mobiles;
             }
             requests += tool == QStringLiteral("corvantis-request");
@@ -591,6 +613,10 @@ private slots:
         }
         for (const QString& failure : failures)
             qWarning("%s", qPrintable(failure));
+        if (!failures.isEmpty())
+            qWarning("The server (%s):\n%s\nIts text log:\n%s",
+                     m_server->Process().state() == QProcess::Running ? "running" : "ended", qPrintable(m_server->Output()),
+                     qPrintable(m_installation->NewestLogText()));
         QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 examples differ from the README").arg(failures.size())));
         // Every kind of example is there to be run (a README change must not lose them silently).
         QVERIFY2(mobiles >= 18, qPrintable(QString::number(mobiles)));
@@ -633,7 +659,8 @@ private slots:
 
     void cleanupTestCase()
     {
-        m_program.reset();
+        m_server.reset();
+        m_installation.reset();
         m_versions.reset();
     }
 };
