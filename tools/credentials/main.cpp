@@ -127,7 +127,7 @@ int main(int argc, char** argv)
         Err() << parser.errorText() << "\n\n" << parser.helpText();
         return 2;
     }
-    if (parser.isSet(QStringLiteral("help"))) {
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
         Out() << parser.helpText();
         return 0;
     }

@@ -100,7 +100,7 @@ int main(int argc, char** argv)
     };
     if (!parser.parse(QCoreApplication::arguments()))
         return usageError(parser.errorText());
-    if (parser.isSet(QStringLiteral("help"))) {
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
         Out() << parser.helpText();
         return 0;
     }
