@@ -32,14 +32,16 @@ bool IsEmptyDate(const QDate& date)
 
 QDate RequestDate(const QString& text)
 {
-    // Only the form the app sends: a date text of another form (month first, say) is never
-    // guessed at.
-    static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}([ T]\\d{2}:\\d{2}:\\d{2})?$"));
+    // Only the form the app sends, a time with or without its seconds: a date text of another
+    // form (month first, say) is never guessed at.
+    static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}([ T]\\d{2}:\\d{2}(:\\d{2})?)?$"));
     const QString t = text.trimmed();
     if (!form.match(t).hasMatch())
         throw platform::RuntimeError(platform::err::TypeMismatch, QStringLiteral("Type mismatch"));
     const QDate date = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
-    const QTime time = t.size() > 10 ? QTime::fromString(t.mid(11), QStringLiteral("HH:mm:ss")) : QTime(0, 0);
+    const QString timeText = t.mid(11);
+    const QTime time = t.size() <= 10 ? QTime(0, 0)
+                                      : QTime::fromString(timeText, timeText.size() == 5 ? QStringLiteral("HH:mm") : QStringLiteral("HH:mm:ss"));
     if (!date.isValid() || !time.isValid())
         throw platform::RuntimeError(platform::err::TypeMismatch, QStringLiteral("Type mismatch"));
     return date;

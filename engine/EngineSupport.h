@@ -22,9 +22,9 @@ bool IsCodeInList(const QString& code, const QString& list);
 QDate EmptyDate();
 bool IsEmptyDate(const QDate& date);
 
-// A date sent in a request, "YYYY-MM-DD" optionally followed by a blank or "T" and "hh:mm:ss" (a
-// date with a time keeps only its date; "1899-12-30" is the empty date). Any other text, the
-// empty text included, is run-time error 13.
+// A date sent in a request, "YYYY-MM-DD" optionally followed by a blank or "T" and "hh:mm:ss" or
+// "hh:mm" (a date with a time keeps only its date; "1899-12-30" is the empty date). Any other
+// text, the empty text included, is run-time error 13.
 QDate RequestDate(const QString& text);
 
 // A list value (a date, date-time or date text) as a date-time; a null is error 94, text that is

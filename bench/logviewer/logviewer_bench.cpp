@@ -2,7 +2,7 @@
 // code (clsSetup.InsertRequest and UpdateRequest, one request and its reply at a time), then
 // Get Log Data, sorting by a heading and filtering are timed until the grid has painted.
 //
-//   QT_QPA_PLATFORM=offscreen lodrevin-bench-viewer [rows=100000] [runs=5] [bulk]
+//   lodrevin-bench-viewer [rows=100000] [runs=5] [bulk]   (offscreen when there is no display)
 #include "clock/TimeZone.h"
 #include "ViewerTestSupport.h"
 
@@ -51,16 +51,54 @@ void Report(const char* what, const Figures& f, double goalMs, int rows)
                 f.median < goalMs ? "within goal" : "OVER GOAL");
 }
 
+const char* const kUsage =
+    "Usage: lodrevin-bench-viewer [rows] [runs] [bulk]\n"
+    "Times Get Log Data, sorting and filtering in the Lodrevin window over a request log of\n"
+    "`rows` requests (100000) written by the server's request-log code, `runs` times each (5);\n"
+    "\"bulk\" writes the rows in one statement instead. Without a display the window is on Qt's\n"
+    "offscreen platform.\n";
+
+// A whole number above 0 from an argument; false when it is none.
+bool Count(const char* text, int& value)
+{
+    bool ok = false;
+    value = QString::fromLocal8Bit(text).toInt(&ok);
+    return ok && value > 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // The arguments are read before the window system is touched, so that --help and a wrong
+    // argument need no display.
+    int rows = 100000;
+    int runs = 5;
+    bool bulk = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        const bool ok = i == 1 ? Count(argv[i], rows) : i == 2 ? Count(argv[i], runs) : (i == 3 && (bulk = arg == "bulk"));
+        if (!ok) {
+            std::fprintf(stderr, "%s: %s\n\n%s",
+                         i == 1 ? "The number of rows must be a whole number above 0"
+                         : i == 2 ? "The number of runs must be a whole number above 0"
+                                  : "Unknown argument",
+                         argv[i], kUsage);
+            return 64;
+        }
+    }
+    // With no display the window runs on the offscreen platform, as scripts/run and the window
+    // benchmark run theirs.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     platform::KeepTimeZoneLoaded();  // as the program does
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lodrevin"));
-    const int rows = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 100000;
-    const int runs = argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 5;
-    const bool bulk = argc > 3 && QString::fromLocal8Bit(argv[3]) == QStringLiteral("bulk");
 
     QTemporaryDir home;
     fixtures::IsolateUserSettings(home.path() + QStringLiteral("/config"));

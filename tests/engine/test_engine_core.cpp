@@ -287,6 +287,13 @@ private slots:
         QTest::newRow("month first") << QStringLiteral("04/01/2025") << QDate();
         QTest::newRow("no such time") << QStringLiteral("2025-04-01 25:00:00") << QDate();
         QTest::newRow("short year") << QStringLiteral("25-04-01") << QDate();
+        // A time without its seconds is taken as the runtime's date conversion takes it.
+        QTest::newRow("time without seconds") << QStringLiteral("2026-04-01 10:00") << QDate(2026, 4, 1);
+        QTest::newRow("T time without seconds") << QStringLiteral("2026-04-01T10:00") << QDate(2026, 4, 1);
+        QTest::newRow("no such time without seconds") << QStringLiteral("2026-04-01 24:00") << QDate();
+        QTest::newRow("hour alone") << QStringLiteral("2026-04-01 10") << QDate();
+        QTest::newRow("one-digit minute") << QStringLiteral("2026-04-01 10:5") << QDate();
+        QTest::newRow("blank then T") << QStringLiteral("2026-04-01 T10:00") << QDate();
     }
     void requestDate()
     {

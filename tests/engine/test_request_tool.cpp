@@ -58,7 +58,7 @@ private slots:
     {
         const ToolRun run = Run({QStringLiteral("--folder"), ProgramFolder()},
                                 QStringLiteral("{\"Action\":\" DashBoard\",\"MobileNo\":\"98\"}<EOF>"));
-        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.exitCode, 1);  // a reply with Status 0
         QCOMPARE(run.out, QStringLiteral("{\"Action\":\" DashBoard\",\"MobileNo\":\"98\",\"Status\":0,\"Message\":\"Improper Action.\"}<EOF>\n"));
     }
 
@@ -66,7 +66,7 @@ private slots:
     {
         const ToolRun run = Run({QStringLiteral("--folder"), ProgramFolder(), QStringLiteral("--test-mode"),
                                  CompanyList(QStringLiteral("wrong"))});
-        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.exitCode, 1);  // a reply with Status 0
         QCOMPARE(run.out, QStringLiteral("{\"Action\":\"CompanyList\",\"MobileNo\":\"9876543210\",\"Status\":0,"
                                          "\"Message\":\"No Company found to work.\"}<EOF>\n"));
     }
@@ -75,7 +75,7 @@ private slots:
     {
         const ToolRun run = Run({QStringLiteral("--folder"), ProgramFolder(),
                                  QStringLiteral("{\"Action\":\"itemsummary\",\"MobileNo\":\"98\",\"FolderName\":\"ALPHA\"}")});
-        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.exitCode, 1);  // a reply with Status 0
         QCOMPARE(run.out, QStringLiteral("{\"Action\":\"itemsummary\",\"MobileNo\":\"98\",\"Status\":0,"
                                          "\"Message\":\"Error while getting Item Summary.\\r\\n\\r\\nError 13-Type mismatch\"}<EOF>\n"));
     }

@@ -47,6 +47,22 @@ QString ReadLine()
     return in.readLine();
 }
 
+// The value of --password: as given, or the first line of standard input for "-". A line read
+// that is empty (nothing on standard input, or an empty line) is refused with a message: an
+// empty password is given as --password ''.
+bool PasswordOf(const QString& given, QString& value)
+{
+    if (given != QLatin1String("-")) {
+        value = given;
+        return true;
+    }
+    value = ReadLine();
+    if (!value.isEmpty())
+        return true;
+    Err() << "The password read from standard input is empty; nothing was stored (an empty password is given as --password '').\n";
+    return false;
+}
+
 int Show(bool reveal)
 {
     using namespace CredentialNames;
@@ -107,7 +123,14 @@ int main(int argc, char** argv)
     const QCommandLineOption secondaryTimeout(QStringLiteral("secondary-timeout"), QStringLiteral("Secondary time-out."), QStringLiteral("seconds"));
     const QCommandLineOption reveal(QStringLiteral("reveal"), QStringLiteral("show: print the passwords instead of *****."));
     parser.addOptions({server, sqlite, user, password, timeout, secondaryServer, secondaryUser, secondaryPassword, secondaryTimeout, reveal});
-    parser.process(app);
+    if (!parser.parse(QCoreApplication::arguments())) {
+        Err() << parser.errorText() << "\n\n" << parser.helpText();
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+        Out() << parser.helpText();
+        return 0;
+    }
 
     const QStringList args = parser.positionalArguments();
     const QString command = args.value(0);
@@ -147,11 +170,13 @@ int main(int argc, char** argv)
             }
             values[PrimaryServer] = parser.value(server);
             values[PrimaryUserID] = parser.value(user);
-            values[PrimaryPassword] = parser.value(password) == QLatin1String("-") ? ReadLine() : parser.value(password);
+            if (!PasswordOf(parser.value(password), values[PrimaryPassword]))
+                return 2;
         }
         values[PrimaryTimeOut] = parser.value(timeout);
         values[SecondaryServer] = parser.value(secondaryServer);
         values[SecondaryUserID] = parser.value(secondaryUser);
+        // The secondary values are only kept: a secondary password read empty is stored empty.
         values[SecondaryPassword] = parser.value(secondaryPassword) == QLatin1String("-") ? ReadLine() : parser.value(secondaryPassword);
         values[SecondaryTimeOut] = parser.value(secondaryTimeout);
 

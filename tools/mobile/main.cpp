@@ -17,6 +17,7 @@ using tool::Err;
 using tool::Out;
 
 const QByteArray kMarker = "<EOF>";
+const int kUsageStatus = 64;
 
 // Sends one framed message on a connection of its own and returns the reply up to and
 // including its marker; false with `error` set when no whole reply comes in time.
@@ -74,7 +75,7 @@ int main(int argc, char** argv)
         "given as JSON (\"-\" reads it from standard input) and prints each reply as it comes.\n"
         "\"MobileNo\" and \"IMEINo\" are added to the request when it lacks them. A request whose Action is\n"
         "\"Login\" is sent alone. Exit status: 0 when the last reply has Status 1, 1 when a reply has Status 0,\n"
-        "2 when the server cannot be reached or does not answer."));
+        "2 when the server cannot be reached or does not answer, 64 when the command line is wrong."));
     parser.addHelpOption();
     const QCommandLineOption hostOption(QStringLiteral("host"), QStringLiteral("Server address (default 127.0.0.1)."),
                                         QStringLiteral("address"), QStringLiteral("127.0.0.1"));
@@ -91,18 +92,32 @@ int main(int argc, char** argv)
                                            QStringLiteral("seconds"), QStringLiteral("30"));
     parser.addOptions({hostOption, portOption, mobileOption, imeiOption, noLoginOption, timeoutOption});
     parser.addPositionalArgument(QStringLiteral("request"), QStringLiteral("The request as a JSON object, or \"-\"."));
-    parser.process(app);
+    // A wrong command line is told in one line before the help, with a status of its own (64,
+    // as the BSD usage status), apart from 1 (a reply with Status 0) and 2 (no server).
+    const auto usageError = [&parser](const QString& what) {
+        Err() << what << "\n\n" << parser.helpText();
+        return kUsageStatus;
+    };
+    if (!parser.parse(QCoreApplication::arguments()))
+        return usageError(parser.errorText());
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+        Out() << parser.helpText();
+        return 0;
+    }
 
     const QStringList positional = parser.positionalArguments();
+    if (positional.size() != 1)
+        return usageError(QStringLiteral("Give the request as one argument (quote it), or \"-\" to read it from standard input."));
+    if (!parser.isSet(mobileOption))
+        return usageError(QStringLiteral("--mobile is needed: the mobile number the request comes from."));
     bool portOk = false;
     const int port = parser.value(portOption).toInt(&portOk);
+    if (!portOk || port < 1 || port > 65535)
+        return usageError(QStringLiteral("--port must be a number from 1 to 65535: %1").arg(parser.value(portOption)));
     bool timeoutOk = false;
     const double timeoutSeconds = parser.value(timeoutOption).toDouble(&timeoutOk);
-    if (positional.size() != 1 || !parser.isSet(mobileOption) || !portOk || port < 1 || port > 65535 || !timeoutOk
-        || timeoutSeconds <= 0) {
-        Err() << parser.helpText();
-        return 2;
-    }
+    if (!timeoutOk || timeoutSeconds <= 0 || timeoutSeconds > 86400)
+        return usageError(QStringLiteral("--timeout must be a number of seconds above 0 and at most 86400: %1").arg(parser.value(timeoutOption)));
     QString requestText = positional.first();
     if (requestText == QStringLiteral("-")) {
         if (!tool::ReadStandardInput(requestText)) {
@@ -117,14 +132,11 @@ int main(int argc, char** argv)
     platform::ojson given;
     try {
         given = platform::ojson::parse(platform::json::Utf8(requestText));
-    } catch (const std::exception& e) {
-        Err() << "the request is not JSON: " << e.what() << "\n";
-        return 2;
+    } catch (const std::exception&) {
+        return usageError(QStringLiteral("The request is not JSON: %1").arg(requestText));
     }
-    if (!given.is_object()) {
-        Err() << "the request must be a JSON object\n";
-        return 2;
-    }
+    if (!given.is_object())
+        return usageError(QStringLiteral("The request must be a JSON object: %1").arg(requestText));
     const QString mobileNo = parser.value(mobileOption);
     const QString imeiNo = parser.value(imeiOption);
     // The head members first, as the app sends them; the caller's members after.

@@ -7,7 +7,8 @@
 // Without the JSON argument the request is read from standard input. The reply (ending in
 // "<EOF>") goes to standard output; the settings object's messages go to standard error. With
 // --log the request's steps are written to a new text log in the installation's LogFiles, as the
-// server writes them.
+// server writes them. Exit status: 0 for a reply with Status 1, 1 for a reply with Status 0, 2
+// when the installation cannot be read, 3 when the request fails, 64 for a wrong command line.
 
 #include "clsClient.h"
 #include "clsSetup.h"
@@ -18,6 +19,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
 #include <cstdio>
 
@@ -37,7 +39,9 @@ int main(int argc, char* argv[])
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Answers one mobile request (a JSON object) as the Corvantis server would, and prints the reply."));
+        QStringLiteral("Answers one mobile request (a JSON object) as the Corvantis server would, and prints the reply.\n"
+                       "Exit status: 0 when the reply has Status 1, 1 when it has Status 0, 2 when the installation\n"
+                       "cannot be read, 3 when the request fails, 64 when the command line is wrong."));
     parser.addHelpOption();
     const QCommandLineOption folderOption(QStringLiteral("folder"),
                                           QStringLiteral("The installation folder (settings file and LogFiles); "
@@ -52,12 +56,26 @@ int main(int argc, char* argv[])
     parser.addOption(logOption);
     parser.addPositionalArgument(QStringLiteral("json"),
                                  QStringLiteral("The request; read from standard input when not given."));
-    parser.process(app);
+    // A wrong command line is told in one line before the help (status 64).
+    const auto usageError = [&parser](const QString& what) {
+        tool::Err() << what << "\n\n" << parser.helpText();
+        return 64;
+    };
+    if (!parser.parse(QCoreApplication::arguments()))
+        return usageError(parser.errorText());
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+        tool::Out() << parser.helpText();
+        return 0;
+    }
 
     const QStringList positional = parser.positionalArguments();
-    if (positional.size() > 1) {
-        PrintMessage(QStringLiteral("Give the request as one argument (quote it), or on standard input."));
-        return 64;
+    if (positional.size() > 1)
+        return usageError(QStringLiteral("Give the request as one argument (quote it), or on standard input."));
+    // A folder that is not there would be answered from the stored credentials alone, with the
+    // settings of no installation: refused.
+    if (parser.isSet(folderOption) && !QFileInfo(parser.value(folderOption)).isDir()) {
+        PrintMessage(QStringLiteral("No such installation folder: %1").arg(QDir(parser.value(folderOption)).absolutePath()));
+        return 2;
     }
     QString requestText;
     if (positional.isEmpty()) {
@@ -93,6 +111,10 @@ int main(int argc, char* argv[])
     try {
         const QString reply = client.GetData(request);
         tool::Out() << reply << Qt::endl;
+        // As corvantis-mobile: 0 for a reply with Status 1, 1 for Status 0.
+        platform::JsonObject answer;
+        answer.Load(reply.endsWith(QStringLiteral("<EOF>")) ? reply.chopped(5) : reply);
+        return answer.StringOf(QStringLiteral("Status")) == QStringLiteral("1") ? 0 : 1;
     } catch (const platform::RuntimeError& error) {
         tool::PrintError(error);
         return 3;

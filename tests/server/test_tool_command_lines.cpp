@@ -1,0 +1,193 @@
+// The command lines a new user gets wrong, given to the commands, the scripts and the viewer
+// benchmark: each answers with its exit status and a line that says what is wrong (then its
+// usage), and starts nothing.
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+}  // namespace
+
+class ToolCommandLinesTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+
+    // An environment of the test's own: its settings store, its temporary folder, a build
+    // folder that nothing has made (a script that started a build would make it), and no
+    // display unless asked.
+    QProcessEnvironment Environment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path() + QStringLiteral("/config"));
+        environment.insert(QStringLiteral("TMPDIR"), m_home.path());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.path());  // private to the user (0700)
+        environment.insert(QStringLiteral("BUILD_DIR"), BuildFolder());
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(name));
+        return environment;
+    }
+    QString BuildFolder() const { return m_home.path() + QStringLiteral("/never-built"); }
+
+    Run Start(const QString& program, const QStringList& arguments, const QByteArray& input)
+    {
+        QProcess process;
+        process.setProcessEnvironment(Environment());
+        process.setWorkingDirectory(m_home.path());
+        process.start(program, arguments);
+        Run run;
+        if (!process.waitForStarted(30000))
+            return run;
+        process.write(input);
+        process.closeWriteChannel();
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished(10000);
+            return run;
+        }
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.out = QString::fromUtf8(process.readAllStandardOutput());
+        run.err = QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+
+    static QString Program(const QString& name)
+    {
+        if (name == QStringLiteral("corvantis-mobile"))
+            return QStringLiteral(CORVANTIS_MOBILE_BINARY);
+        if (name == QStringLiteral("corvantis-request"))
+            return QStringLiteral(CORVANTIS_REQUEST_BINARY);
+        if (name == QStringLiteral("corvantis-credentials"))
+            return QStringLiteral(CORVANTIS_CREDENTIALS_BINARY);
+        if (name == QStringLiteral("lodrevin-bench-viewer"))
+            return QStringLiteral(LODREVIN_BENCH_VIEWER_BINARY);
+        return QStringLiteral(CORVANTIS_SOURCE_DIR) + QLatin1Char('/') + name;  // scripts/...
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_home.isValid()); }
+
+    void commandLines_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("firstLine");  // the first line of standard error ("" when none, "*" not compared)
+        QTest::addColumn<QString>("output");     // text that standard output and error together hold
+        const QString missing = m_home.path() + QStringLiteral("/no-such-folder");
+        const QString mobile = QStringLiteral("corvantis-mobile");
+        const QString request = QStringLiteral("corvantis-request");
+        const QString credentials = QStringLiteral("corvantis-credentials");
+        const QString viewer = QStringLiteral("lodrevin-bench-viewer");
+        const QByteArray none;
+        const QString usage = QStringLiteral("Usage: ");
+        const QString login = QStringLiteral(R"({"Action":"Login"})");
+
+        // corvantis-mobile: a wrong command line has a status of its own, a line and the help.
+        QTest::newRow("mobile: help") << mobile << QStringList{QStringLiteral("--help")} << none << 0 << QString() << usage;
+        QTest::newRow("mobile: unknown option")
+            << mobile << QStringList{QStringLiteral("--mobil"), QStringLiteral("1"), login} << none << 64
+            << QStringLiteral("Unknown option 'mobil'.") << usage;
+        QTest::newRow("mobile: no request") << mobile << QStringList{QStringLiteral("--mobile"), QStringLiteral("1")} << none << 64
+                                            << QStringLiteral("Give the request as one argument (quote it), or \"-\" to read it from standard input.")
+                                            << usage;
+        QTest::newRow("mobile: two requests") << mobile << QStringList{QStringLiteral("--mobile"), QStringLiteral("1"), login, login}
+                                              << none << 64
+                                              << QStringLiteral("Give the request as one argument (quote it), or \"-\" to read it from standard input.")
+                                              << usage;
+        QTest::newRow("mobile: no --mobile") << mobile << QStringList{login} << none << 64
+                                             << QStringLiteral("--mobile is needed: the mobile number the request comes from.") << usage;
+        QTest::newRow("mobile: port not a number")
+            << mobile << QStringList{QStringLiteral("--mobile"), QStringLiteral("1"), QStringLiteral("--port"), QStringLiteral("abc"), login}
+            << none << 64 << QStringLiteral("--port must be a number from 1 to 65535: abc") << usage;
+        QTest::newRow("mobile: time-out not a number")
+            << mobile << QStringList{QStringLiteral("--mobile"), QStringLiteral("1"), QStringLiteral("--timeout"), QStringLiteral("0"), login}
+            << none << 64 << QStringLiteral("--timeout must be a number of seconds above 0 and at most 86400: 0") << usage;
+        QTest::newRow("mobile: request no JSON") << mobile << QStringList{QStringLiteral("--mobile"), QStringLiteral("1"), QStringLiteral("hello")}
+                                                 << none << 64 << QStringLiteral("The request is not JSON: hello") << usage;
+        QTest::newRow("mobile: request no object") << mobile << QStringList{QStringLiteral("--mobile"), QStringLiteral("1"), QStringLiteral("[1]")}
+                                                   << none << 64 << QStringLiteral("The request must be a JSON object: [1]") << usage;
+        QTest::newRow("mobile: empty standard input")
+            << mobile << QStringList{QStringLiteral("--mobile"), QStringLiteral("1"), QStringLiteral("-")} << none << 64
+            << QStringLiteral("The request is not JSON: ") << usage;
+
+        // corvantis-request: a wrong command line, and a folder that is not there.
+        QTest::newRow("request: unknown option") << request << QStringList{QStringLiteral("--folde"), missing, login} << none << 64
+                                                 << QStringLiteral("Unknown option 'folde'.") << usage;
+        QTest::newRow("request: two requests") << request << QStringList{login, login} << none << 64
+                                               << QStringLiteral("Give the request as one argument (quote it), or on standard input.")
+                                               << usage;
+        QTest::newRow("request: missing folder") << request << QStringList{QStringLiteral("--folder"), missing, login} << none << 2
+                                                 << QStringLiteral("No such installation folder: %1").arg(missing) << QString();
+
+        // corvantis-credentials: a password read from standard input that is empty is refused.
+        const QStringList server = {QStringLiteral("set"), QStringLiteral("--server"), QStringLiteral("db1"), QStringLiteral("--user"),
+                                    QStringLiteral("sa")};
+        const QString emptyRead = QStringLiteral(
+            "The password read from standard input is empty; nothing was stored (an empty password is given as --password '').");
+        QTest::newRow("credentials: password from empty input")
+            << credentials << (server + QStringList{QStringLiteral("--password"), QStringLiteral("-")}) << none << 2 << emptyRead << QString();
+        QTest::newRow("credentials: password from an empty line")
+            << credentials << (server + QStringList{QStringLiteral("--password"), QStringLiteral("-")}) << QByteArray("\nsecond\n") << 2
+            << emptyRead << QString();
+        QTest::newRow("credentials: empty password given")
+            << credentials << (server + QStringList{QStringLiteral("--password"), QString()}) << none << 0 << QString()
+            << QStringLiteral("Stored the credentials");
+        QTest::newRow("credentials: password from input")
+            << credentials << (server + QStringList{QStringLiteral("--password"), QStringLiteral("-")}) << QByteArray("secret\n") << 0
+            << QString() << QStringLiteral("Stored the credentials");
+        QTest::newRow("credentials: unknown option") << credentials << QStringList{QStringLiteral("show"), QStringLiteral("--revael")} << none
+                                                     << 2 << QStringLiteral("Unknown option 'revael'.") << usage;
+
+        // The scripts: --help and an unknown option answer with the usage and start nothing.
+        for (const QString& script : {QStringLiteral("scripts/run"), QStringLiteral("scripts/test"), QStringLiteral("scripts/build"),
+                                     QStringLiteral("scripts/install-deps")}) {
+            QTest::newRow(qPrintable(script + QStringLiteral(": help")))
+                << script << QStringList{QStringLiteral("--help")} << none << 0 << QString() << QStringLiteral("Usage: ") + script;
+            QTest::newRow(qPrintable(script + QStringLiteral(": unknown option")))
+                << script << QStringList{QStringLiteral("--hlep")} << none << 64 << QStringLiteral("Unknown option: --hlep")
+                << QStringLiteral("Usage: ") + script;
+        }
+
+        // The viewer benchmark: its usage, a wrong argument, and a run with no display.
+        QTest::newRow("bench viewer: help") << viewer << QStringList{QStringLiteral("--help")} << none << 0 << QString() << usage;
+        QTest::newRow("bench viewer: rows not a number")
+            << viewer << QStringList{QStringLiteral("many")} << none << 64 << QStringLiteral("The number of rows must be a whole number above 0: many")
+            << usage;
+        QTest::newRow("bench viewer: no display") << viewer << QStringList{QStringLiteral("20"), QStringLiteral("1")} << none << 0
+                                                  << QStringLiteral("*")  // Qt's own notes of the offscreen platform
+                                                  << QStringLiteral("Get Log Data");
+    }
+
+    void commandLines()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, input);
+        QFETCH(int, status);
+        QFETCH(QString, firstLine);
+        QFETCH(QString, output);
+        const Run run = Start(Program(program), arguments, input);
+        const QString all = run.out + run.err;
+        QVERIFY2(run.exitCode == status, qPrintable(QStringLiteral("status %1: %2").arg(run.exitCode).arg(all)));
+        if (firstLine != QStringLiteral("*"))
+            QCOMPARE(run.err.section(QLatin1Char('\n'), 0, 0), firstLine);
+        QVERIFY2(all.contains(output), qPrintable(all));
+        if (program.startsWith(QStringLiteral("scripts/")))
+            QVERIFY2(!QFileInfo::exists(BuildFolder()), "the script started a build");
+    }
+};
+
+QTEST_GUILESS_MAIN(ToolCommandLinesTest)
+#include "test_tool_command_lines.moc"
