@@ -1,11 +1,13 @@
 #include "LogDateEdit.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QStyle>
@@ -118,6 +120,11 @@ void LogDateEdit::keyPressEvent(QKeyEvent* event)
 {
     const bool plain = !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
     DropOvertakenEntry();
+    if (event->matches(QKeySequence::Paste)) {
+        Paste();
+        event->accept();
+        return;
+    }
     if (m_entry == Entry::Whole) {
         WholeKey(event, plain);
         return;
@@ -420,7 +427,72 @@ void LogDateEdit::contextMenuEvent(QContextMenuEvent* event)
         event->accept();
         return;
     }
-    QDateEdit::contextMenuEvent(event);
+    // The spin box's own menu (the text's commands, then the steps), with its Paste read as
+    // typed: the text box's own paste would go through the spin box's fitting.
+    QPointer<QMenu> menu = lineEdit()->createStandardContextMenu();
+    if (!menu)
+        return;
+    for (QAction* action : menu->actions()) {
+        const bool paste = disconnect(action, &QAction::triggered, lineEdit(), &QLineEdit::paste) ||
+                           disconnect(action, SIGNAL(triggered()), lineEdit(), SLOT(paste()));
+        if (paste)
+            connect(action, &QAction::triggered, this, &LogDateEdit::Paste);
+    }
+    menu->addSeparator();
+    const StepEnabled steps = stepEnabled();
+    QAction* up = menu->addAction(tr("&Step up"));
+    up->setEnabled(steps & StepUpEnabled);
+    QAction* down = menu->addAction(tr("Step &down"));
+    down->setEnabled(steps & StepDownEnabled);
+    const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
+                                                                  : mapToGlobal(QPoint(width() / 2, height() / 2));
+    const QPointer<LogDateEdit> self = this;
+    const QAction* chosen = menu->exec(at);
+    delete menu.data();
+    if (self && chosen == up)
+        stepBy(1);
+    else if (self && chosen == down)
+        stepBy(-1);
+    event->accept();
+}
+
+void LogDateEdit::Paste()
+{
+    // A pasted text is the same text typed where the caret or the selection stands, so that
+    // the same forms are taken and one that is no date is said. Left to the spin box it would
+    // be fitted into the format instead (31/04 becoming 30/04, 24-11-2026 refused in silence).
+    const QString text = QGuiApplication::clipboard()->text().trimmed();
+    if (text.isEmpty())
+        return;
+    DropOvertakenEntry();
+    QLineEdit* edit = lineEdit();
+    const bool whole = m_entry == Entry::Whole ||
+                       (m_entry == Entry::None && edit->hasSelectedText() && edit->selectedText() == edit->text());
+    const bool typeable = std::all_of(text.begin(), text.end(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || QStringLiteral("/-.").contains(c);
+    });
+    if (!typeable || (whole && m_typed.size() + text.size() > 10)) {
+        // No date can be typed so: said, and the box keeps what it had.
+        QMetaObject::invokeMethod(this, [this, text] { emit NotADate(text); }, Qt::QueuedConnection);
+        return;
+    }
+    if (whole) {
+        if (m_entry == Entry::None)
+            BeginEntry(Entry::Whole);
+        m_typed += text;
+        ShowTyped();
+        if (IsCompleteEntry(m_typed))
+            EndTyping(true);
+        return;
+    }
+    for (const QChar c : text) {
+        const Qt::Key key = c.isDigit() ? Qt::Key(Qt::Key_0 + c.digitValue())
+                            : c == u'/' ? Qt::Key_Slash
+                            : c == u'-' ? Qt::Key_Minus
+                                        : Qt::Key_Period;
+        QKeyEvent typed(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        keyPressEvent(&typed);
+    }
 }
 
 void LogDateEdit::mousePressEvent(QMouseEvent* event)
@@ -576,6 +648,16 @@ bool LogDateEdit::focusNextPrevChild(bool next)
 
 void LogDateEdit::focusOutEvent(QFocusEvent* event)
 {
+    // Another window taking the focus (another program's, a message box) does not leave the
+    // box: an entry under way stays as it is, mask and caret, and goes on when the window
+    // comes back. It is checked when the box itself is left.
+    DropOvertakenEntry();
+    const bool away = event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason;
+    if (away && m_entry != Entry::None) {
+        QCoreApplication::sendEvent(lineEdit(), event);  // the caret stops blinking
+        QWidget::focusOutEvent(event);
+        return;
+    }
     const bool taken = EndTyping(true);
     QDateEdit::focusOutEvent(event);  // takes in what was typed
     // Only a control of this window that asks takes the focus under the test: a popup (the

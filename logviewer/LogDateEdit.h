@@ -56,6 +56,8 @@ private:
     enum class Entry { None, Whole, Parts };
 
     QDate TypedDate(const QString& text) const;
+    // The clipboard's text typed where the caret or the selection stands.
+    void Paste();
     // Takes in what was typed and asks whether the focus may go.
     bool MayLeave();
     QWidget* FocusTargetAt(const QPointF& windowPos) const;
