@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LogDateEdit.h"
 #include "LogGrid.h"
 
 #include <QString>

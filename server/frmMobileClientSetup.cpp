@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaProperty>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -39,7 +40,8 @@ constexpr int SelectedCol = 0, DatabaseNameCol = 4, LocationCol = 1;
 // A grid whose pending cell edit can be written into its table on demand, as the save does
 // before it reads the mobiles. Enter works as in a spreadsheet: it ends the edit under way and
 // moves down a row (staying on the last); it is never passed on to the dialog. Tab walks the
-// cells and leaves the grid after the last one.
+// cells and leaves the grid after the last one. Esc in an edit under way closes the dialog, as
+// it does from any other control, so that the edit is asked about rather than dropped.
 class SetupGrid : public TabWalkGrid {
 public:
     using TabWalkGrid::TabWalkGrid;
@@ -49,6 +51,19 @@ public:
             commitData(editor);
             closeEditor(editor, QAbstractItemDelegate::NoHint);
         }
+    }
+
+    // True when a cell's editor is open with a value other than the cell's.
+    bool EditChanged() const
+    {
+        const QModelIndex current = currentIndex();
+        const QWidget* editor = current.isValid() ? indexWidget(current) : nullptr;
+        if (!editor)
+            return false;
+        const QMetaProperty property = editor->metaObject()->userProperty();
+        if (!property.isValid())
+            return true;
+        return property.read(editor).toString() != model()->data(current, Qt::EditRole).toString();
     }
 
     // How the columns are sized: each as wide as its heading and the `typical` text of its
@@ -103,6 +118,18 @@ protected:
         if (state() != EditingState)
             MoveDown();
         event->accept();
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The editor's Esc reaches the grid first; left to the delegate, it would drop the edit.
+        if (watched != this && watched != viewport() && event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel)) {
+            if (auto* dialog = qobject_cast<QDialog*>(window())) {
+                dialog->reject();
+                return true;
+            }
+        }
+        return TabWalkGrid::eventFilter(watched, event);
     }
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override
     {
@@ -659,10 +686,14 @@ void frmMobileClientSetup::Command_Click(int Index)
 
 bool frmMobileClientSetup::SettingChanged() const
 {
-    // The lists and the switches tell their changes as the user makes them; a text field
-    // counts as changed when Save would store another value than the one in use.
+    // The lists and the switches tell their changes as the user makes them, and a cell's edit
+    // under way counts as one; a text field counts as changed when Save would store another
+    // value than the one in use.
     if (m_settingChanged)
         return true;
+    for (const QTableView* grid : {m_gridLocations, m_gridCompany, m_gridMobile})
+        if (static_cast<const SetupGrid*>(grid)->EditChanged())
+            return true;
     return !SamePort(m_text[0]->text(), m_setup.cLocalPort) || !SameAddress(m_text[1]->text(), m_setup.cRemoteIP) ||
            !SamePort(m_text[2]->text(), m_setup.cRemotePort) || m_text[3]->text().trimmed() != m_setup.cDongleNo ||
            CanonicalBlockList(m_text[4]->text()) != m_setup.cBlockIPs;

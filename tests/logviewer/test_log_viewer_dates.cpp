@@ -4,7 +4,8 @@
 // would take the focus meanwhile do nothing, the wheel changes only the box that has the focus,
 // dates are taken typed part by part where a click or the arrows put the caret, in the short
 // form or as a whole over the selected box, a text that is no date is said, one Tab leaves a
-// box, and Tab walks the filter bar.
+// box, and Tab walks the filter bar. An entry goes on across a switch to another window and back,
+// and a pasted date is read as a typed one.
 #include "ViewerTestSupport.h"
 #include "WindowInput.h"
 
@@ -13,8 +14,11 @@
 #include "frmMemo.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTableView>
@@ -48,6 +52,58 @@ struct FocusMoves {
     QMetaObject::Connection connection;
     FocusMoves() { connection = QObject::connect(qApp, &QApplication::focusChanged, [this] { ++count; }); }
     ~FocusMoves() { QObject::disconnect(connection); }
+};
+
+
+// Runs xdotool on the test's X display; false when it failed. `output` takes what it printed.
+bool XDoTool(const QStringList& arguments, QString* output = nullptr)
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), arguments);
+    if (!xdotool.waitForFinished(30000) || xdotool.exitStatus() != QProcess::NormalExit || xdotool.exitCode() != 0)
+        return false;
+    if (output)
+        *output = QString::fromLocal8Bit(xdotool.readAllStandardOutput()).trimmed();
+    return true;
+}
+
+// A click of the X server's own near the top left corner of a window, as the user's click on
+// it, which makes it the active window through the window manager.
+bool ClickWindow(WId window)
+{
+    return XDoTool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window), QStringLiteral("6"),
+                    QStringLiteral("6"), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// Makes a window the active one through the window manager, as a click on its title bar does.
+bool ActivateWindow(WId window)
+{
+    return XDoTool({QStringLiteral("windowactivate"), QString::number(window)});
+}
+
+// Another program's window on the display, in a corner the log window leaves free: an
+// xmessage, ended with the object.
+struct OtherProgram {
+    QProcess process;
+    WId window = 0;
+    bool Start()
+    {
+        const QString title = QStringLiteral("another program %1").arg(QCoreApplication::applicationPid());
+        process.start(QStringLiteral("xmessage"), {QStringLiteral("-title"), title, QStringLiteral("-geometry"),
+                                                   QStringLiteral("+1300+810"), QStringLiteral("Another program")});
+        if (!process.waitForStarted(30000))
+            return false;
+        QString found;
+        if (!XDoTool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"), title}, &found))
+            return false;
+        window = found.split(u'\n').value(0).toULongLong();
+        return window != 0;
+    }
+    ~OtherProgram()
+    {
+        process.kill();
+        process.waitForFinished(30000);
+    }
 };
 
 }  // namespace
@@ -696,6 +752,193 @@ private slots:
         Key(&window(), Qt::Key_Escape);
         QCOMPARE(box(0)->text(), QStringLiteral("09/02/2024"));
         QCOMPARE(box(0)->date(), QDate(2024, 2, 9));
+    }
+
+    // --- a switch to another window ---------------------------------------------------------
+
+    // Leaving the window for another one is not leaving the box: the entry under way, its mask
+    // and its caret stay as they were, nothing is said meanwhile, and what is typed on coming
+    // back goes on with it. The check is made when the box itself is left.
+    void windowSwitchKeepsTheEntry_data()
+    {
+        QTest::addColumn<bool>("otherProgram");  // else another window of this program
+        QTest::addColumn<bool>("whole");         // typed over the selected box, else from the day
+        QTest::addColumn<QString>("before");     // typed before the switch
+        QTest::addColumn<QString>("shown");      // the box's text meanwhile
+        QTest::addColumn<QString>("after");      // typed after it, then Tab
+        QTest::addColumn<QDate>("expected");     // invalid: refused when the box is left
+        for (const bool otherProgram : {true, false}) {
+            const char* other = otherProgram ? "another program" : "a window of this program";
+            QTest::addRow("%s, the day half typed", other)
+                << otherProgram << false << "2" << "2_/12/2026" << "5/11/2026" << QDate(2026, 11, 25);
+            QTest::addRow("%s, parts that give no date yet", other)
+                << otherProgram << false << "01/0" << "01/0_/2026" << "1/2026" << QDate(2026, 1, 1);
+            QTest::addRow("%s, a whole date half typed", other)
+                << otherProgram << true << "24/1" << "24/1" << "1/2026" << QDate(2026, 11, 24);
+            QTest::addRow("%s, parts that give no date, then Tab", other)
+                << otherProgram << false << "01/0" << "01/0_/2026" << "" << QDate();
+        }
+    }
+    void windowSwitchKeepsTheEntry()
+    {
+        QFETCH(bool, otherProgram);
+        QFETCH(bool, whole);
+        QFETCH(QString, before);
+        QFETCH(QString, shown);
+        QFETCH(QString, after);
+        QFETCH(QDate, expected);
+        const QDate today(2026, 12, 11);
+        platform::Clock::Set(QDateTime(today, QTime(12, 0)));
+        box(0)->setDate(today);
+        box(1)->setDate(today);
+
+        // The other window, shown before the entry begins (a new window takes the focus).
+        OtherProgram program;
+        QWidget ownWindow;
+        WId other = 0;
+        if (otherProgram) {
+            QVERIFY(program.Start());
+            other = program.window;
+        } else {
+            ownWindow.setWindowTitle(QStringLiteral("Another window"));
+            ownWindow.setGeometry(1300, 810, 90, 80);
+            ownWindow.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&ownWindow, 30000));
+            other = ownWindow.winId();
+        }
+        QVERIFY(ActivateWindow(window().winId()));
+        QTRY_VERIFY_WITH_TIMEOUT(window().isActiveWindow(), 30000);
+
+        BoxRecorder boxes;
+        if (whole) {
+            QVERIFY(TypeWhole(0, before));
+        } else {
+            ClickAt(0, 0);
+            QTRY_VERIFY_WITH_TIMEOUT(box(0)->hasFocus(), 30000);
+            Type(&window(), before);
+        }
+        QCOMPARE(box(0)->text(), shown);
+        const int caret = editOf(0)->cursorPosition();
+
+        // Away: the other window is clicked and becomes the active one.
+        QVERIFY(ClickWindow(other));
+        QTRY_VERIFY_WITH_TIMEOUT(!window().isActiveWindow() && QGuiApplication::focusWindow() != window().windowHandle(),
+                                 30000);
+        if (!otherProgram)
+            QTRY_VERIFY_WITH_TIMEOUT(ownWindow.isActiveWindow(), 30000);
+        QCoreApplication::processEvents();  // what the switch set going has run
+        QCOMPARE(boxes.texts, QStringList());
+        QCOMPARE(box(0)->text(), shown);
+        QVERIFY(window().focusWidget() == box(0) || box(0)->isAncestorOf(window().focusWidget()));
+
+        // Back: the window made active again, as a click on its title bar does.
+        QVERIFY(ActivateWindow(window().winId()));
+        QTRY_VERIFY_WITH_TIMEOUT(window().isActiveWindow() && box(0)->hasFocus(), 30000);
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.texts, QStringList());
+        QCOMPARE(box(0)->text(), shown);
+        QCOMPARE(editOf(0)->cursorPosition(), caret);
+
+        Type(&window(), after);
+        Key(&window(), Qt::Key_Tab);
+        if (expected.isValid()) {
+            QTRY_VERIFY_WITH_TIMEOUT(box(1)->hasFocus(), 30000);
+            QCOMPARE(box(0)->date(), expected);
+            QCOMPARE(box(0)->text(), expected.toString(QStringLiteral("dd/MM/yyyy")));
+            QCOMPARE(boxes.texts, QStringList());
+            return;
+        }
+        // Left with Tab, the entry is checked: refused, and said once.
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, 30000);
+        QCOMPARE(boxes.texts.at(0), QStringLiteral("01/0/2026 is not a date. Type a date as dd/mm/yyyy or dd/mm/yy."));
+        QVERIFY(box(0)->hasFocus());
+        QCOMPARE(box(0)->date(), today);
+        QCOMPARE(box(0)->text(), QStringLiteral("11/12/2026"));
+    }
+
+    // --- pasted dates -----------------------------------------------------------------------
+
+    // A date pasted over the selected box (Ctrl+V, or Paste in the box's menu) is read as the
+    // same text typed: the same forms are taken, and one that is no date is said and leaves
+    // the box its date and the cursor; it is never turned into another date.
+    void pasteIsReadAsTyped_data()
+    {
+        QTest::addColumn<QString>("way");  // "typed", "Ctrl+V", "menu"
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("expected");  // invalid: refused
+        const struct {
+            const char* text;
+            QDate expected;
+        } cases[] = {
+            {"31/04/2026", QDate()},
+            {"31/02/2026", QDate()},
+            {"31/11/2026", QDate()},
+            {"24-11-2026", QDate(2026, 11, 24)},
+            {"231126", QDate(2026, 11, 23)},
+        };
+        for (const char* way : {"typed", "Ctrl+V", "menu"})
+            for (const auto& c : cases)
+                QTest::addRow("%s, %s", c.text, way) << way << c.text << c.expected;
+        // A text that cannot be typed into the box at all.
+        QTest::newRow("24 Nov 2026, Ctrl+V") << "Ctrl+V" << "24 Nov 2026" << QDate();
+    }
+    void pasteIsReadAsTyped()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, text);
+        QFETCH(QDate, expected);
+        const QDate today(2026, 12, 11);
+        platform::Clock::Set(QDateTime(today, QTime(12, 0)));
+        box(0)->setDate(today);
+        box(1)->setDate(today);
+        QGuiApplication::clipboard()->setText(text);
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), text, 30000);
+        BoxRecorder boxes;
+
+        QVERIFY(Enter(0, QDateTimeEdit::DaySection));
+        Key(&window(), Qt::Key_A, Qt::ControlModifier);
+        if (way == QLatin1String("typed")) {
+            Type(&window(), text);
+        } else if (way == QLatin1String("Ctrl+V")) {
+            Key(&window(), Qt::Key_V, Qt::ControlModifier);
+        } else {
+            // The menu of a right click on the box, and its Paste clicked.
+            bool pasted = false;
+            QTimer menuWatch;
+            connect(&menuWatch, &QTimer::timeout, this, [&] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (!menu || pasted || !menu->isVisible())
+                    return;
+                for (QAction* action : menu->actions())
+                    if (action->text().remove(u'&').startsWith(QStringLiteral("Paste"))) {
+                        pasted = true;
+                        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                        return;
+                    }
+            });
+            menuWatch.start(20);
+            QTest::mouseClick(window().windowHandle(), Qt::RightButton, {}, InWindow(editOf(0), QPoint(8, editOf(0)->height() / 2)));
+            QTRY_VERIFY_WITH_TIMEOUT(pasted && !QApplication::activePopupWidget(), 30000);
+        }
+
+        if (expected.isValid()) {
+            Key(&window(), Qt::Key_Tab);
+            QTRY_VERIFY_WITH_TIMEOUT(box(1)->hasFocus(), 30000);
+            QCOMPARE(box(0)->date(), expected);
+            QCOMPARE(box(0)->text(), expected.toString(QStringLiteral("dd/MM/yyyy")));
+            QCOMPARE(boxes.texts, QStringList());
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, 30000);
+        QCOMPARE(boxes.texts.at(0), text + QStringLiteral(" is not a date. Type a date as dd/mm/yyyy or dd/mm/yy."));
+        QVERIFY(box(0)->hasFocus());
+        QCOMPARE(box(0)->date(), today);
+        QCOMPARE(box(0)->text(), QStringLiteral("11/12/2026"));
+        // The next Tab leaves the box with its date.
+        Key(&window(), Qt::Key_Tab);
+        QTRY_VERIFY_WITH_TIMEOUT(box(1)->hasFocus(), 30000);
+        QCOMPARE(box(0)->date(), today);
+        QCOMPARE(boxes.texts.size(), 1);
     }
 };
 

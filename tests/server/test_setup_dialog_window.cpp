@@ -14,6 +14,7 @@
 
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QProcess>
 #include <QScrollBar>
 #include <QStyle>
 #include <QWindow>
@@ -344,7 +345,7 @@ private slots:
     }
 
     // Esc closes the dialog without saving from any control, asking first when something was
-    // changed; in an edit under way it first drops the edit.
+    // changed; an edit under way in a cell is such a change.
     void escapeClosesWithoutSaving_data()
     {
         QTest::addColumn<QString>("control");
@@ -355,7 +356,7 @@ private slots:
         QTest::newRow("a tick") << "Check(1)" << "" << QStringList();
         QTest::newRow("a button") << "Command(1)" << "" << QStringList();
         QTest::newRow("the mobiles") << "TDBGMobile" << "" << QStringList();
-        QTest::newRow("the mobiles, an edit under way") << "TDBGMobile" << "IMEI-5" << QStringList();
+        QTest::newRow("the mobiles, an edit under way") << "TDBGMobile" << "IMEI-5" << QStringList{kCloseQuestion};
     }
     void escapeClosesWithoutSaving()
     {
@@ -377,13 +378,6 @@ private slots:
         }
         if (!typed.isEmpty())
             Type(&d.dlg, typed);
-        if (control == QLatin1String("TDBGMobile") && !typed.isEmpty()) {
-            // The first Esc drops the edit and leaves the dialog open.
-            Key(&d.dlg, Qt::Key_Escape);
-            QTest::qWait(20);
-            QVERIFY(d.dlg.isVisible());
-            QCOMPARE(d.dlg.EditedMobiles().Value(0, 1).toString(), QStringLiteral("IMEI-1"));
-        }
         Key(&d.dlg, Qt::Key_Escape);
         QTRY_VERIFY(!d.dlg.isVisible());
         QCOMPARE(d.texts(), asked);
@@ -596,6 +590,69 @@ private slots:
         QTRY_VERIFY(!d.dlg.isVisible());
         QCOMPARE(inst.setup->cDongleNo, QStringLiteral("D-1"));
         QCOMPARE(inst.setup->cBlockIPs, QString());
+        QCOMPARE(ReadFile(inst.file()), file);
+    }
+
+    // An edit under way in a cell counts as a change for every way of closing the dialog: the
+    // window manager's close (as the title bar's close button gives it), Esc and Cancel each
+    // ask first, and No keeps the dialog and the edit.
+    void closingAsksAboutACellEdit_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("asked");
+        QTest::newRow("the window manager's close") << "close" << kCloseQuestion;
+        QTest::newRow("Esc") << "Esc" << kCloseQuestion;
+        QTest::newRow("Cancel Settings") << "Cancel" << kCancelQuestion;
+    }
+    void closingAsksAboutACellEdit()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, asked);
+        Installation inst;
+        const QByteArray file = ReadFile(inst.file());
+        Dialog d(*inst.setup);
+        QVERIFY(d.open());
+        QTableView* grid = d.mobiles();
+        ClickCell(grid, 0, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(grid->hasFocus(), 30000);
+        Type(&d.dlg, QStringLiteral("55"));
+        auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex()));
+        QVERIFY(editor);
+        const QString typed = editor->text();
+        QVERIFY(typed.endsWith(QStringLiteral("55")));
+
+        const auto close = [&] {
+            if (way == QLatin1String("close")) {
+                // The window manager's Close, which its title bar's close button gives too.
+                QVERIFY(QTest::qWaitFor([&] { return d.dlg.isActiveWindow(); }, 30000));
+                QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+F4")}), 0);
+            } else if (way == QLatin1String("Esc")) {
+                Key(&d.dlg, Qt::Key_Escape);
+            } else {
+                Click(d.command(0));
+            }
+        };
+        d.answers << QMessageBox::No;
+        close();
+        QTRY_COMPARE_WITH_TIMEOUT(d.texts(), QStringList{asked}, 30000);
+        QVERIFY(d.dlg.isVisible());
+        // The edit is there still, in its open editor or in the cell it was written into.
+        const QModelIndex cell = grid->model()->index(0, 0);
+        auto* open = qobject_cast<QLineEdit*>(grid->indexWidget(cell));
+        QCOMPARE(open ? open->text() : grid->model()->data(cell).toString(), typed);
+        if (open) {
+            Key(&d.dlg, Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(!grid->indexWidget(cell), 30000);
+        }
+        QCOMPARE(d.dlg.EditedMobiles().Value(0, 0).toString(), typed);
+
+        // Yes closes the dialog and nothing is kept.
+        d.answers << QMessageBox::Yes;
+        close();
+        QTRY_VERIFY_WITH_TIMEOUT(!d.dlg.isVisible(), 30000);
+        QCOMPARE(d.texts().size(), 2);
+        QCOMPARE(d.dlg.result(), int(QDialog::Rejected));
+        QCOMPARE(Column(inst.setup->xMobiles, 0), QStringList({"9876543210", "9123456789"}));
         QCOMPARE(ReadFile(inst.file()), file);
     }
 };
