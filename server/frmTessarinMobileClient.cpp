@@ -160,6 +160,8 @@ void frmTessarinMobileClient::BuildControls()
     connect(m_tcp, &TCPClient::ConnectionRequest, this, &frmTessarinMobileClient::TCPClient_ConnectionRequest);
     connect(m_tcp, &TCPClient::DataArrival, this, &frmTessarinMobileClient::TCPClient_DataArrival);
     connect(m_tcp, &TCPClient::SendComplete, this, &frmTessarinMobileClient::TCPClient_SendComplete);
+    m_tcp->SetSendTimeout(m_limits.nReceiveTimeoutMs);
+    connect(m_tcp, &TCPClient::SendStalled, this, &frmTessarinMobileClient::TCPClient_SendStalled);
     connect(m_tcp, &TCPClient::CloseEvent, this, [this](qint16 index) {
         HandlingScope scope(this);
         TCPClient_Close(index);

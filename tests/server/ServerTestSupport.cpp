@@ -422,4 +422,38 @@ bool ListeningProgram::Start(const QString& versionBaseURL, const QProcessEnviro
     return false;
 }
 
+// --- the program as the system sees it ----------------------------------------------------------
+
+namespace {
+// The value of one "Name:" line of /proc/<pid>/status ("" when there is none).
+QString StatusLine(qint64 pid, const QString& name)
+{
+    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith(name.toLatin1() + ':'))
+            return QString::fromLatin1(line.mid(name.size() + 1)).trimmed();
+    return {};
+}
+}  // namespace
+
+qint64 ResidentKiB(qint64 pid)
+{
+    bool ok = false;
+    const qint64 kib = StatusLine(pid, QStringLiteral("VmRSS")).section(QLatin1Char(' '), 0, 0).toLongLong(&ok);
+    return ok ? kib : -1;
+}
+
+bool WaitStopSignalsTaken(qint64 pid, int timeoutMs)
+{
+    const auto taken = [pid] {
+        bool ok = false;
+        const quint64 mask = StatusLine(pid, QStringLiteral("SigCgt")).toULongLong(&ok, 16);
+        const quint64 wanted = (quint64(1) << (SIGINT - 1)) | (quint64(1) << (SIGTERM - 1));
+        return ok && (mask & wanted) == wanted;
+    };
+    return QTest::qWaitFor(taken, timeoutMs);
+}
+
 }  // namespace servertest
