@@ -265,10 +265,12 @@ void frmTessarinMobileClient::Form_Activate()
         } else if (!Setup->CheckLogData() || m_unloaded) {
             CloseForm(1);
         } else {
+            ApplySettings();
             // Rows a run that stopped short left in the journal reach the table before new ones.
+            // The text log is named by now (ApplySettings), so that what the move says, and any
+            // failure of it, reaches it as well as the pane.
             Setup->OpenRequestJournal(Setup->ProgramFolder() + QStringLiteral("/RequestLog.journal"));
             ScheduleRequestLogFlush(kRequestLogRetry);  // what the table did not take then
-            ApplySettings();
             cAndroidVersion = QStringLiteral("2.1.2");
             cIOSVersion = QStringLiteral("2.1.2");
             GetMobileAppVersions();
