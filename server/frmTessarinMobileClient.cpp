@@ -7,6 +7,7 @@
 #include "clsClient.h"
 #include "clsSetup.h"
 #include "core/RuntimeError.h"
+#include "process/OneCopyLock.h"
 #include "store/UserSettings.h"
 
 #include <QApplication>
@@ -61,14 +62,6 @@ QString PaneDisplay(const QString& text)
     return display;
 }
 
-QString DefaultLockFilePath()
-{
-    QString user = qEnvironmentVariable("USER");
-    if (user.isEmpty())
-        user = qEnvironmentVariable("USERNAME");
-    return QDir::tempPath() + QStringLiteral("/TessarinMobileClient-") + user + QStringLiteral(".lock");
-}
-
 }  // namespace
 
 ServerLimits ServerLimits::FromEnvironment()
@@ -92,7 +85,7 @@ frmTessarinMobileClient::frmTessarinMobileClient(const Options& options, QWidget
     if (m_options.arguments.isEmpty())
         m_options.arguments = QCoreApplication::arguments().mid(1);
     if (m_options.lockFilePath.isEmpty())
-        m_options.lockFilePath = DefaultLockFilePath();
+        m_options.lockFilePath = platform::OneCopyLockPath(QStringLiteral("TessarinMobileClient"));
     BuildControls();
     m_requestLogTimer = new QTimer(this);
     m_requestLogTimer->setSingleShot(true);
@@ -196,7 +189,7 @@ void frmTessarinMobileClient::Form_Load()
     connect(Setup.get(), &clsSetup::Message, this, &frmTessarinMobileClient::Setup_Message);
     connect(Setup.get(), &clsSetup::ShowEvents, this, &frmTessarinMobileClient::Setup_ShowEvents);
 
-    // One running copy per user, whatever its folder.
+    // One running copy per account, whatever its folder.
     auto lock = std::make_unique<QLockFile>(m_options.lockFilePath);
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0)) {

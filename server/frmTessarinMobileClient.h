@@ -41,7 +41,7 @@ struct ServerLimits {
 struct ServerWindowOptions {
     QString programFolder;          // empty: the folder of the running program
     QStringList arguments;          // empty: the program's command line (without the program)
-    QString lockFilePath;           // empty: the per-user lock of the running copy
+    QString lockFilePath;           // empty: the per-account lock of the running copy (OneCopyLockPath)
     bool executingFromIDE = false;  // a development run; never set by the delivered program
     // The built-in test request of a development run names these.
     QString testMobileNo = QStringLiteral("9999999999");

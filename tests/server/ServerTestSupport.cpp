@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace servertest {
 
@@ -318,7 +319,7 @@ ServerProcess::ServerProcess(const Installation& installation, const QString& bi
 QString ServerProcess::LockFile(bool viewer) const
 {
     return TempFolder() + (viewer ? QStringLiteral("/TessarinMobileLog-") : QStringLiteral("/TessarinMobileClient-"))
-         + qEnvironmentVariable("USER") + QStringLiteral(".lock");
+         + QString::number(::getuid()) + QStringLiteral(".lock");
 }
 
 ServerProcess::~ServerProcess()
@@ -357,6 +358,8 @@ bool ServerProcess::Start(const QString& versionBaseURL, const QStringList& argu
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
     environment.insert(QStringLiteral("TMPDIR"), temp);
+    // The one-copy lock would go into the account's runtime folder, shared by every test.
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("CORVANTIS_MESSAGE_BOXES"), QStringLiteral("log"));
     environment.insert(QStringLiteral("CORVANTIS_CLOCK_FILE"), m_clockFile);

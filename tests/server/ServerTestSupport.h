@@ -170,7 +170,8 @@ public:
     void IgnoreAtStart(const QList<int>& signalNumbers) { m_ignoredAtStart = signalNumbers; }
     QProcess& Process() { return m_process; }
     QString Output();
-    // The program's temporary folder (where its one-copy lock lies).
+    // The program's temporary folder (where its one-copy lock lies: the program has no runtime
+    // folder unless the test gives it one).
     QString TempFolder() const { return m_home.path() + QStringLiteral("/tmp"); }
     // The lock file of a running copy of the server (of the viewer when `viewer` is set).
     QString LockFile(bool viewer = false) const;
