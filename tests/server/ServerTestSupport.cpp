@@ -316,6 +316,14 @@ ServerProcess::ServerProcess(const Installation& installation, const QString& bi
     m_name = name;
 }
 
+ServerProcess::ServerProcess(const Installation& installation, const QString& binary, const QString& name,
+                             const QString& programFolder)
+    : ServerProcess(installation, programFolder)
+{
+    m_binary = binary;
+    m_name = name;
+}
+
 QString ServerProcess::LockFile(bool viewer) const
 {
     return TempFolder() + (viewer ? QStringLiteral("/TessarinMobileLog-") : QStringLiteral("/TessarinMobileClient-"))

@@ -155,6 +155,9 @@ public:
     explicit ServerProcess(const Installation& installation, const QString& programFolder = QString());
     // Another program of the installation (the log viewer), built at `binary`.
     ServerProcess(const Installation& installation, const QString& binary, const QString& name);
+    // That program in `programFolder` instead of the installation's program folder (empty: the
+    // installation's).
+    ServerProcess(const Installation& installation, const QString& binary, const QString& name, const QString& programFolder);
     ~ServerProcess();
     // Copies this process's settings store (the credentials) for the program, adds the
     // version address, and starts it.
