@@ -7,6 +7,7 @@
 #include "clsClient.h"
 #include "clsSetup.h"
 #include "core/RuntimeError.h"
+#include "process/Memory.h"
 #include "text/Ansi.h"
 
 #include <QTimerEvent>
@@ -381,6 +382,8 @@ void frmTessarinMobileClient::TCPClient_SendStalled(qint16 Index)
               + QString::number(slot) + QStringLiteral(" Reply made no progress within ")
               + SecondsText(m_limits.nReceiveTimeoutMs / 1000.0) + QStringLiteral(" seconds. Connection closed."));
     TCPClient_Close(slot, true);
+    // What the reply held is given back to the system, not kept for later replies.
+    platform::GiveBackFreedMemory();
 }
 
 void frmTessarinMobileClient::ForgetClient(qint16 slot, const QString& mobileNo)
