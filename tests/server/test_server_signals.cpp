@@ -210,8 +210,9 @@ private slots:
         sqlite3* holder = nullptr;
         QCOMPARE(sqlite3_open(qPrintable(installation.DataFolder() + QStringLiteral("/master.sqlite")), &holder), SQLITE_OK);
         QCOMPARE(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-        QCOMPARE(Member(Exchange(program.port, LoginText(kMobile1, QStringLiteral("IMEI-1"))), QStringLiteral("Status")),
-                 QStringLiteral("1"));
+        QVERIFY2(Member(Exchange(program.port, LoginText(kMobile1, QStringLiteral("IMEI-1"))), QStringLiteral("Status"))
+                     == QStringLiteral("1"),
+                 qPrintable(installation.NewestLogText()));
         for (int i = 0; i < 4; ++i)
             QCOMPARE(Member(Exchange(program.port, RequestText(QStringLiteral("CompanyList"), kMobile1, QStringLiteral("IMEI-1"))),
                             QStringLiteral("Status")),
