@@ -36,36 +36,42 @@ class ServerAccountTest : public QObject {
 
     // A copy of the program on an installation of its own, started with `environment`; when
     // `account` is not this process's, as that account (its installation and home handed over
-    // to it).
+    // to it). The server listens on a port of its own.
     struct Copy {
-        std::unique_ptr<Installation> installation;
-        std::unique_ptr<ServerProcess> process;
-        quint16 port = 0;
+        std::unique_ptr<ListeningProgram> server;
+        std::unique_ptr<Installation> viewerInstallation;
+        std::unique_ptr<ServerProcess> viewer;
+        bool listens = false;  // the server's start reached its listening
+        ServerProcess& Process() { return server ? server->server : *viewer; }
+        const Installation& Files() const { return server ? server->installation : *viewerInstallation; }
     };
     Copy StartCopy(Program program, const QProcessEnvironment& environment, uid_t account)
     {
         Copy copy;
-        copy.installation = std::make_unique<Installation>();
-        copy.port = FreePort();
-        copy.installation->WriteSettings(Installation::ListeningSettings(copy.port));
-        copy.process = program == Program::Server
-                           ? std::make_unique<ServerProcess>(*copy.installation)
-                           : std::make_unique<ServerProcess>(*copy.installation, QStringLiteral(LODREVIN_BINARY),
-                                                             QStringLiteral("Lodrevin"));
+        if (program == Program::Server) {
+            copy.server = std::make_unique<ListeningProgram>();
+        } else {
+            copy.viewerInstallation = std::make_unique<Installation>();
+            copy.viewerInstallation->WriteSettings(Installation::ListeningSettings(FreePort()));
+            copy.viewer = std::make_unique<ServerProcess>(*copy.viewerInstallation, QStringLiteral(LODREVIN_BINARY),
+                                                          QStringLiteral("Lodrevin"));
+        }
         if (account != ::getuid()) {
             // The credentials the program's copy of the settings store takes from this one.
             QFile::setPermissions(platform::store::Location(QStringLiteral("Tessarin")),
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-            HandOver(copy.installation->Root(), account);
-            HandOver(QFileInfo(copy.process->TempFolder()).path(), account);
-            copy.process->Process().setChildProcessModifier([account] {
+            HandOver(copy.Files().Root(), account);
+            HandOver(QFileInfo(copy.Process().TempFolder()).path(), account);
+            copy.Process().Process().setChildProcessModifier([account] {
                 const gid_t group = account;
                 if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(account) != 0)
                     ::_exit(127);
             });
         }
-        if (!copy.process->Start(m_versions->BaseURL(), {}, environment))
-            copy.process.reset();
+        if (copy.server)
+            copy.listens = copy.server->Start(m_versions->BaseURL(), environment);
+        else
+            copy.viewer->Start(m_versions->BaseURL(), {}, environment);
         return copy;
     }
 
@@ -98,9 +104,9 @@ class ServerAccountTest : public QObject {
     }
 
     // Waits until a copy runs on: its lock is at `lock` and, for the server, it answers a login.
-    static bool Runs(Program program, Copy& copy, const QString& lock)
+    static bool Runs(Copy& copy, const QString& lock)
     {
-        ServerProcess& process = *copy.process;
+        ServerProcess& process = copy.Process();
         const bool locked = QTest::qWaitFor([&] { return QFileInfo::exists(lock) || process.Process().state() == QProcess::NotRunning; },
                                             20000)
                             && QFileInfo::exists(lock) && process.Process().state() == QProcess::Running;
@@ -108,23 +114,23 @@ class ServerAccountTest : public QObject {
             qWarning("%s", qPrintable(process.Output()));
             return false;
         }
-        if (program == Program::Viewer)
+        if (!copy.server)
             return true;
-        QString reply;
-        (void)QTest::qWaitFor([&] {
-            reply = Exchange(copy.port, LoginText(kMobile1, QStringLiteral("IMEI-1")));
-            return !reply.isEmpty() || process.Process().state() == QProcess::NotRunning;
-        }, 20000);
-        return Member(reply, QStringLiteral("Status")) == QStringLiteral("1");
+        const QString reply = copy.listens ? Exchange(copy.server->port, LoginText(kMobile1, QStringLiteral("IMEI-1"))) : QString();
+        if (Member(reply, QStringLiteral("Status")) == QStringLiteral("1"))
+            return true;
+        qWarning("%s", qPrintable(copy.Files().NewestLogText().right(2000)));
+        return false;
     }
 
     // Waits until a copy is refused as a second one.
     static bool Refused(Program program, Copy& copy)
     {
-        ServerProcess& process = *copy.process;
+        ServerProcess& process = copy.Process();
         const QString message = program == Program::Server ? QStringLiteral("| Tessarin Mobile Client is already running.")
                                                            : QStringLiteral("| Tessarin Mobile Log is already running.");
-        return process.Process().waitForFinished(20000) && process.Process().exitCode() == 1
+        return (process.Process().state() == QProcess::NotRunning || process.Process().waitForFinished(20000))
+               && process.Process().exitStatus() == QProcess::NormalExit && process.Process().exitCode() == 1
                && process.Output().contains(message);
     }
 
@@ -159,7 +165,10 @@ private slots:
                                 .remove(QLatin1Char(','))
                                 .remove(QLatin1Char('\''));
         const QString temp = SharedFolder(row + QStringLiteral("-tmp"));
-        const QString runtime = SharedFolder(row + QStringLiteral("-run"));
+        // A runtime folder is the account's own.
+        const QString runtime = m_home.path() + QLatin1Char('/') + row + QStringLiteral("-run");
+        QVERIFY(QDir().mkpath(runtime));
+        QVERIFY(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         QProcessEnvironment first;
         QProcessEnvironment second;
         for (QProcessEnvironment* environment : {&first, &second}) {
@@ -182,19 +191,17 @@ private slots:
         const QString lockFolder = runtimeFolder ? runtime : temp;
 
         Copy one = StartCopy(program, first, ::getuid());
-        QVERIFY(one.process);
-        QVERIFY(Runs(program, one, lockFolder + QLatin1Char('/') + LockName(program, ::getuid())));
+        QVERIFY(Runs(one, lockFolder + QLatin1Char('/') + LockName(program, ::getuid())));
         const uid_t account = otherAccount ? kOtherAccount : ::getuid();
         Copy two = StartCopy(program, second, account);
-        QVERIFY(two.process);
         if (otherAccount) {
-            QVERIFY2(Runs(program, two, lockFolder + QLatin1Char('/') + LockName(program, account)), qPrintable(two.process->Output()));
+            QVERIFY2(Runs(two, lockFolder + QLatin1Char('/') + LockName(program, account)), qPrintable(two.Process().Output()));
             QCOMPARE(QFileInfo(lockFolder + QLatin1Char('/') + LockName(program, account)).ownerId(), account);
         } else {
-            QVERIFY2(Refused(program, two), qPrintable(two.process->Output()));
+            QVERIFY2(Refused(program, two), qPrintable(two.Process().Output()));
         }
         // The first copy runs on, its lock where it was.
-        QVERIFY(Runs(program, one, lockFolder + QLatin1Char('/') + LockName(program, ::getuid())));
+        QVERIFY(Runs(one, lockFolder + QLatin1Char('/') + LockName(program, ::getuid())));
         if (runtimeFolder)
             QVERIFY(QDir(temp).entryList({QStringLiteral("*.lock")}, QDir::Files).isEmpty());
     }
