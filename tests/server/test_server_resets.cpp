@@ -382,7 +382,8 @@ private slots:
         const Installation& installation = program.installation;
         const qint64 pid = program.Pid();
         const QByteArray login = LoginText(kMobile1, QStringLiteral("IMEI-1")).toLatin1();
-        QCOMPARE(Member(Exchange(program.port, QString::fromLatin1(login)), QStringLiteral("Status")), QStringLiteral("1"));
+        QVERIFY2(Member(Exchange(program.port, QString::fromLatin1(login)), QStringLiteral("Status")) == QStringLiteral("1"),
+                 qPrintable(installation.NewestLogText()));
         // A wrong password: the reply says which document was asked for.
         const QByteArray document = "{\"Action\":\"Document\",\"MobileNo\":\"9000000001\",\"IMEINo\":\"IMEI-1\","
                                     "\"UserID\":\"PEMO\",\"Password\":\"wrong\",\"FolderName\":\"TESTCO\","
