@@ -6,6 +6,7 @@
 #include "clock/Clock.h"
 #include "clsSetup.h"
 #include "core/RuntimeError.h"
+#include "process/OneCopyLock.h"
 #include "frmMemo.h"
 
 #include <QApplication>
@@ -39,14 +40,6 @@ namespace {
 const QString kRequestAndResponse = QStringLiteral("RequestAndResponse");
 const QString kSortDesc = QStringLiteral("ImgSortDesc");
 const QString kSortAsc = QStringLiteral("ImgSortAsc");
-
-QString DefaultLockFilePath()
-{
-    QString user = qEnvironmentVariable("USER");
-    if (user.isEmpty())
-        user = qEnvironmentVariable("USERNAME");
-    return QDir::tempPath() + QStringLiteral("/TessarinMobileLog-") + user + QStringLiteral(".lock");
-}
 
 // The column that opens the memo window, found by its data field.
 int ButtonColumn()
@@ -86,7 +79,7 @@ frmTessarinMobileLog::frmTessarinMobileLog(const Options& options, QWidget* pare
     if (m_options.programFolder.isEmpty())
         m_options.programFolder = QCoreApplication::applicationDirPath();
     if (m_options.lockFilePath.isEmpty())
-        m_options.lockFilePath = DefaultLockFilePath();
+        m_options.lockFilePath = platform::OneCopyLockPath(QStringLiteral("TessarinMobileLog"));
     BuildControls();
     Form_Load();
 }
@@ -218,7 +211,7 @@ void frmTessarinMobileLog::Form_Load()
     connect(Setup.get(), &clsSetup::ShowEvents, this, &frmTessarinMobileLog::Setup_ShowEvents);
     connect(Setup.get(), &clsSetup::RebindGrid, this, &frmTessarinMobileLog::Setup_RebindGrid);
 
-    // One running copy per user, whatever its folder.
+    // One running copy per account, whatever its folder.
     auto lock = std::make_unique<QLockFile>(m_options.lockFilePath);
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0)) {

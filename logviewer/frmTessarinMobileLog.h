@@ -19,7 +19,7 @@ class QTimer;
 // folder and lock.
 struct LogViewerOptions {
     QString programFolder;  // empty: the folder of the running program
-    QString lockFilePath;   // empty: the per-user lock of the running copy
+    QString lockFilePath;   // empty: the per-account lock of the running copy (OneCopyLockPath)
 };
 
 // The main and only window of Lodrevin: the request-log rows of a date range in a grid with a

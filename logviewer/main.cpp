@@ -1,5 +1,6 @@
 #include "clock/TimeZone.h"
 #include "process/StopSignals.h"
+#include "MsgBox.h"
 #include "frmTessarinMobileLog.h"
 
 #include <QApplication>
@@ -13,12 +14,21 @@ int main(int argc, char** argv)
     // The window decides when the program ends (its close or a refused start-up).
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // A stop signal that comes while the window loads waits for the event loop.
+    // A stop signal that comes while the window loads waits for the event loop. One that comes
+    // while a message is on show (at start, say) closes it as its default button does, and no
+    // later message waits for a user: the program goes on as after that answer, and ends.
     platform::StopSignals stopSignals;
+    QObject::connect(&stopSignals, &platform::StopSignals::Received, &app, [] { MsgBox::AnswerByDefaultFromNowOn(); });
     frmTessarinMobileLog window;
     if (window.IsUnloaded())
         return window.ExitCode();
-    QObject::connect(&stopSignals, &platform::StopSignals::Received, &window, &frmTessarinMobileLog::CloseFromOutside);
+    // The window closes once the code that showed a message has gone on with its answer.
+    const auto closeWindow = [&window] {
+        MsgBox::WhenNoneOnShow(&window, [&window] { window.CloseFromOutside(); });
+    };
+    QObject::connect(&stopSignals, &platform::StopSignals::Received, &window, closeWindow);
+    if (MsgBox::AnsweringByDefault())
+        closeWindow();  // the signal came while the window loaded
     QObject::connect(&window, &frmTessarinMobileLog::Unloaded, &app,
                      [](int exitCode) { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
     window.show();

@@ -236,7 +236,10 @@ void TCPClient::Wire(qint16 index, QTcpSocket* socket)
             MarkReady(index);
     });
     connect(socket, &QTcpSocket::bytesWritten, this, [this, index, socket](qint64) {
-        if (m_sockets.value(index).socket == socket && socket->bytesToWrite() == 0)
+        if (m_sockets.value(index).socket != socket)
+            return;
+        WatchSending(index);
+        if (socket->bytesToWrite() == 0)
             emit SendComplete(index);
     });
     connect(socket, &QTcpSocket::disconnected, this, [this, index, socket] {
@@ -316,7 +319,35 @@ bool TCPClient::SendData(qint16 index, const QByteArray& bytes)
     if (state != QAbstractSocket::ConnectedState && state != QAbstractSocket::ConnectingState
         && state != QAbstractSocket::HostLookupState)
         return false;
-    return socket->write(bytes) == bytes.size();
+    const bool queued = socket->write(bytes) == bytes.size();
+    // Bytes already waiting keep the time they have waited: only the peer's taking of some
+    // starts the watch again.
+    if (!it->sendWatch || !it->sendWatch->isActive())
+        WatchSending(index);
+    return queued;
+}
+
+void TCPClient::WatchSending(qint16 index)
+{
+    const auto it = m_sockets.find(index);
+    if (it == m_sockets.end() || m_sendTimeoutMs <= 0)
+        return;
+    if (it->socket->bytesToWrite() == 0) {
+        if (it->sendWatch)
+            it->sendWatch->stop();
+        return;
+    }
+    if (!it->sendWatch) {
+        auto* watch = new QTimer(this);
+        watch->setSingleShot(true);
+        QTcpSocket* socket = it->socket;
+        connect(watch, &QTimer::timeout, this, [this, index, socket] {
+            if (m_sockets.value(index).socket == socket && socket->bytesToWrite() > 0)
+                emit SendStalled(index);
+        });
+        it->sendWatch = watch;
+    }
+    it->sendWatch->start(m_sendTimeoutMs);
 }
 
 QByteArray TCPClient::GetData(qint16 index)
@@ -349,9 +380,27 @@ void TCPClient::Close(qint16 index)
     QTcpSocket* socket = it->socket;
     if (it->waitingAt.first != 0)
         m_ready.erase(it->waitingAt);
+    delete it->sendWatch;
     m_sockets.erase(it);
     Discard(socket);
     ResumeAccepting();
+}
+
+void TCPClient::Reset(qint16 index)
+{
+    const auto it = m_sockets.constFind(index);
+    if (it == m_sockets.constEnd())
+        return;
+    QTcpSocket* socket = it->socket;
+    // A close with no time to linger resets the connection: the system drops what it still
+    // holds for the peer, and the socket's own buffer is emptied when it is aborted below.
+    if (socket->socketDescriptor() >= 0) {
+        const linger abortive{1, 0};
+        ::setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+    }
+    socket->disconnect(this);
+    socket->abort();
+    Close(index);
 }
 
 void TCPClient::ResumeAccepting()

@@ -48,6 +48,9 @@ public:
     // Queues the bytes; SendComplete follows once all queued bytes are written. False (and
     // nothing happens) when the element does not exist or is not open.
     bool SendData(qint16 index, const QByteArray& bytes);
+    // How long queued bytes may wait without any of them being taken by the peer before
+    // SendStalled is signalled (0, the default: for ever).
+    void SetSendTimeout(int ms) { m_sendTimeoutMs = ms; }
     // Everything that has arrived since the last read.
     QByteArray GetData(qint16 index);
     // The element reads nothing more. Its peer may have shut down its sending side and wait
@@ -57,6 +60,9 @@ public:
     // Closes the connection and destroys the element; nothing is signalled. Bytes already
     // handed to the socket are still delivered.
     void Close(qint16 index);
+    // Closes the connection at once and destroys the element, dropping the bytes not yet sent
+    // (the peer gets a reset); nothing is signalled.
+    void Reset(qint16 index);
     void CloseAll();
 
     int GetState(qint16 index) const;
@@ -95,6 +101,8 @@ signals:
     void ConnectionRequest(qint16 index, qint32 requestID);
     void DataArrival(qint16 index, qint64 bytesTotal);
     void SendComplete(qint16 index);
+    // Bytes queued on the element have waited the send time-out without the peer taking any.
+    void SendStalled(qint16 index);
     // The peer closed the connection (the element still exists).
     void CloseEvent(qint16 index);
     void Error(qint16 index, qint32 number, const QString& description);
@@ -115,6 +123,7 @@ private:
         Caller caller;  // (taken in)
         bool outgoing = false;
         bool stoppedReading = false;
+        class QTimer* sendWatch = nullptr;  // runs while queued bytes wait for the peer
         quint64 sequence = 0;  // the order in which the elements were made
         std::pair<quint64, quint64> waitingAt{0, 0};  // its key in m_ready while it waits
     };
@@ -139,6 +148,9 @@ private:
     void AcceptWaiting();
     void PauseAccepting(const QString& description);
     void Wire(qint16 index, QTcpSocket* socket);
+    // Starts the element's send watch again (bytes are waiting) or stops it (none are).
+    void WatchSending(qint16 index);
+    int m_sendTimeoutMs = 0;
     void Discard(QTcpSocket* socket);
     static qint32 ErrorNumber(int socketError);
 

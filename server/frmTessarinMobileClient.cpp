@@ -7,6 +7,7 @@
 #include "clsClient.h"
 #include "clsSetup.h"
 #include "core/RuntimeError.h"
+#include "process/OneCopyLock.h"
 #include "store/UserSettings.h"
 
 #include <QApplication>
@@ -61,14 +62,6 @@ QString PaneDisplay(const QString& text)
     return display;
 }
 
-QString DefaultLockFilePath()
-{
-    QString user = qEnvironmentVariable("USER");
-    if (user.isEmpty())
-        user = qEnvironmentVariable("USERNAME");
-    return QDir::tempPath() + QStringLiteral("/TessarinMobileClient-") + user + QStringLiteral(".lock");
-}
-
 }  // namespace
 
 ServerLimits ServerLimits::FromEnvironment()
@@ -92,7 +85,7 @@ frmTessarinMobileClient::frmTessarinMobileClient(const Options& options, QWidget
     if (m_options.arguments.isEmpty())
         m_options.arguments = QCoreApplication::arguments().mid(1);
     if (m_options.lockFilePath.isEmpty())
-        m_options.lockFilePath = DefaultLockFilePath();
+        m_options.lockFilePath = platform::OneCopyLockPath(QStringLiteral("TessarinMobileClient"));
     BuildControls();
     m_requestLogTimer = new QTimer(this);
     m_requestLogTimer->setSingleShot(true);
@@ -160,6 +153,8 @@ void frmTessarinMobileClient::BuildControls()
     connect(m_tcp, &TCPClient::ConnectionRequest, this, &frmTessarinMobileClient::TCPClient_ConnectionRequest);
     connect(m_tcp, &TCPClient::DataArrival, this, &frmTessarinMobileClient::TCPClient_DataArrival);
     connect(m_tcp, &TCPClient::SendComplete, this, &frmTessarinMobileClient::TCPClient_SendComplete);
+    m_tcp->SetSendTimeout(m_limits.nReceiveTimeoutMs);
+    connect(m_tcp, &TCPClient::SendStalled, this, &frmTessarinMobileClient::TCPClient_SendStalled);
     connect(m_tcp, &TCPClient::CloseEvent, this, [this](qint16 index) {
         HandlingScope scope(this);
         TCPClient_Close(index);
@@ -194,7 +189,7 @@ void frmTessarinMobileClient::Form_Load()
     connect(Setup.get(), &clsSetup::Message, this, &frmTessarinMobileClient::Setup_Message);
     connect(Setup.get(), &clsSetup::ShowEvents, this, &frmTessarinMobileClient::Setup_ShowEvents);
 
-    // One running copy per user, whatever its folder.
+    // One running copy per account, whatever its folder.
     auto lock = std::make_unique<QLockFile>(m_options.lockFilePath);
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0)) {
@@ -263,10 +258,12 @@ void frmTessarinMobileClient::Form_Activate()
         } else if (!Setup->CheckLogData() || m_unloaded) {
             CloseForm(1);
         } else {
+            ApplySettings();
             // Rows a run that stopped short left in the journal reach the table before new ones.
+            // The text log is named by now (ApplySettings), so that what the move says, and any
+            // failure of it, reaches it as well as the pane.
             Setup->OpenRequestJournal(Setup->ProgramFolder() + QStringLiteral("/RequestLog.journal"));
             ScheduleRequestLogFlush(kRequestLogRetry);  // what the table did not take then
-            ApplySettings();
             cAndroidVersion = QStringLiteral("2.1.2");
             cIOSVersion = QStringLiteral("2.1.2");
             GetMobileAppVersions();

@@ -24,7 +24,8 @@ class QPushButton;
 // environment when the window is created, so that tests can lower them:
 //   CORVANTIS_MAX_REQUEST_BYTES     longest request text without its end marker (4 MiB)
 //   CORVANTIS_MAX_PENDING_BYTES     all unfinished requests of all connections together (64 MiB)
-//   CORVANTIS_RECEIVE_TIMEOUT_MS    time an accepted connection has to complete its request (120 s)
+//   CORVANTIS_RECEIVE_TIMEOUT_MS    time an accepted connection has to complete its request, and
+//                                   time a reply may wait without the peer taking any of it (120 s)
 //   CORVANTIS_VERSION_TIMEOUT_MS    time the mobile-app version file may take to arrive (10 s)
 struct ServerLimits {
     qint64 nMaxRequestBytes = 4 * 1024 * 1024;
@@ -40,7 +41,7 @@ struct ServerLimits {
 struct ServerWindowOptions {
     QString programFolder;          // empty: the folder of the running program
     QStringList arguments;          // empty: the program's command line (without the program)
-    QString lockFilePath;           // empty: the per-user lock of the running copy
+    QString lockFilePath;           // empty: the per-account lock of the running copy (OneCopyLockPath)
     bool executingFromIDE = false;  // a development run; never set by the delivered program
     // The built-in test request of a development run names these.
     QString testMobileNo = QStringLiteral("9999999999");
@@ -148,7 +149,10 @@ private:
     void TCPClient_ConnectionRequest(qint16 Index, qint32 requestID);
     void TCPClient_DataArrival(qint16 Index, qint64 bytesTotal);
     void TCPClient_SendComplete(qint16 Index);
-    void TCPClient_Close(qint16 Index);
+    // `dropUnsent`: what the connection has not sent yet is dropped instead of being delivered
+    // first.
+    void TCPClient_Close(qint16 Index, bool dropUnsent = false);
+    void TCPClient_SendStalled(qint16 Index);
     void TCPClient_Error(qint16 Index, qint32 Number, const QString& Description);
     void TCPClient_Connect(qint16 Index);
     void ProcessReceived(qint16 slot);

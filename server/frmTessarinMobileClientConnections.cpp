@@ -7,6 +7,7 @@
 #include "clsClient.h"
 #include "clsSetup.h"
 #include "core/RuntimeError.h"
+#include "process/Memory.h"
 #include "text/Ansi.h"
 
 #include <QTimerEvent>
@@ -353,7 +354,7 @@ void frmTessarinMobileClient::TCPClient_SendComplete(qint16 Index)
 
 // --- closing and errors --------------------------------------------------------------------
 
-void frmTessarinMobileClient::TCPClient_Close(qint16 Index)
+void frmTessarinMobileClient::TCPClient_Close(qint16 Index, bool dropUnsent)
 {
     if (Index <= 0 || !m_tcp->Exists(Index))
         return;
@@ -361,8 +362,28 @@ void frmTessarinMobileClient::TCPClient_Close(qint16 Index)
     ShowEvent(QStringLiteral("Closing Connection for Mobile No.") + Shown(m_tcp->Tag(slot)) + QStringLiteral(" Client Index : ")
               + QString::number(slot));
     const QString mobileNo = m_tcp->Tag(slot);
-    m_tcp->Close(slot);
+    if (dropUnsent)
+        m_tcp->Reset(slot);
+    else
+        m_tcp->Close(slot);
     ForgetClient(slot, mobileNo);
+}
+
+// A peer that takes nothing of its reply for the receive time-out would hold its slot, its
+// mobile and the reply's memory for as long as it keeps the connection open: the reply is
+// dropped. Its request-log row keeps the reply as it was written.
+void frmTessarinMobileClient::TCPClient_SendStalled(qint16 Index)
+{
+    if (m_unloaded || Index <= 0 || !m_tcp->Exists(Index))
+        return;
+    HandlingScope scope(this);
+    const qint16 slot = Index;
+    ShowEvent(QStringLiteral("Send Time-out for Mobile No.") + Shown(m_tcp->Tag(slot)) + QStringLiteral(" Client Index : ")
+              + QString::number(slot) + QStringLiteral(" Reply made no progress within ")
+              + SecondsText(m_limits.nReceiveTimeoutMs / 1000.0) + QStringLiteral(" seconds. Connection closed."));
+    TCPClient_Close(slot, true);
+    // What the reply held is given back to the system, not kept for later replies.
+    platform::GiveBackFreedMemory();
 }
 
 void frmTessarinMobileClient::ForgetClient(qint16 slot, const QString& mobileNo)

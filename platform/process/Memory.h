@@ -23,4 +23,15 @@ inline void KeepMemoryForReplies()
 #endif
 }
 
+// Hands the memory the program has freed back to the system now, whatever the limits above
+// keep: for memory that was held by something the program gave up (a reply it dropped) rather
+// than by a reply it served, and that sits among the blocks still in use, where the library
+// would otherwise keep it.
+inline void GiveBackFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 }  // namespace platform

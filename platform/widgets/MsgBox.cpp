@@ -4,8 +4,10 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +19,22 @@ Hook& CurrentHook()
 {
     static Hook hook;
     return hook;
+}
+
+bool g_answerByDefault = false;
+// The boxes on show, innermost last.
+QList<QPointer<QMessageBox>>& OnShow()
+{
+    static QList<QPointer<QMessageBox>> boxes;
+    return boxes;
+}
+
+void CloseByDefault(QMessageBox* box)
+{
+    if (QAbstractButton* button = box->defaultButton())
+        button->click();
+    else
+        box->reject();
 }
 
 
@@ -69,6 +87,8 @@ QMessageBox::StandardButton ButtonOf(int answer)
 
 bool Unattended()
 {
+    if (g_answerByDefault)
+        return true;
     const QString mode = qEnvironmentVariable("CORVANTIS_MESSAGE_BOXES");
     if (mode.compare(QStringLiteral("log"), Qt::CaseInsensitive) == 0)
         return true;
@@ -77,6 +97,39 @@ bool Unattended()
     const QString platform = QGuiApplication::platformName();
     return platform.compare(QStringLiteral("offscreen"), Qt::CaseInsensitive) == 0
            || platform.compare(QStringLiteral("minimal"), Qt::CaseInsensitive) == 0;
+}
+
+void AnswerByDefaultFromNowOn()
+{
+    g_answerByDefault = true;
+    const QList<QPointer<QMessageBox>> boxes = OnShow();
+    for (const QPointer<QMessageBox>& box : boxes)
+        if (box)
+            CloseByDefault(box);
+}
+
+bool AnsweringByDefault()
+{
+    return g_answerByDefault;
+}
+
+namespace {
+void WhenNoneOnShowAfter(int delayMs, QObject* context, std::function<void()> action)
+{
+    // A box that has been closed is still on show until the loop it runs returns to the code
+    // that showed it; a box still open is looked at again a little later.
+    QTimer::singleShot(delayMs, context, [context, action = std::move(action)]() mutable {
+        if (OnShow().isEmpty())
+            action();
+        else
+            WhenNoneOnShowAfter(10, context, std::move(action));
+    });
+}
+}  // namespace
+
+void WhenNoneOnShow(QObject* context, std::function<void()> action)
+{
+    WhenNoneOnShowAfter(0, context, std::move(action));
 }
 
 void SetHook(Hook hook)
@@ -127,7 +180,9 @@ int Show(QWidget* parent, const QString& prompt, int style, const QString& title
         box.setEscapeButton(ButtonOf(vbCancel));
     else if (answers.contains(vbNo))
         box.setEscapeButton(ButtonOf(vbNo));
+    OnShow().append(&box);
     box.exec();
+    OnShow().removeAll(&box);
     QAbstractButton* clicked = box.clickedButton();
     for (int answer : answers)
         if (clicked && clicked == box.button(ButtonOf(answer)))

@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+class QObject;
 class QWidget;
 
 // Message boxes with the runtime's button and icon values, so that the values clsSetup passes
@@ -26,8 +27,18 @@ int DefaultAnswer(int style);
 
 // Whether no one can answer a box: the environment variable CORVANTIS_MESSAGE_BOXES is "log"
 // (unattended runs), or the program runs on a platform that shows nothing (offscreen or
-// minimal, as a service does) and the variable is not "show".
+// minimal, as a service does) and the variable is not "show", or the program has been asked to
+// stop (AnswerByDefaultFromNowOn).
 bool Unattended();
+
+// For a program asked to stop from outside (a stop signal): every box on show is closed as its
+// default button closes it, and every later box is answered so at once, as where no one can
+// answer one.
+void AnswerByDefaultFromNowOn();
+bool AnsweringByDefault();
+// Runs `action` from the event loop once no box is on show any more (at once when none is): the
+// code that showed a box goes on with its answer first. Nothing runs if `context` is gone.
+void WhenNoneOnShow(QObject* context, std::function<void()> action);
 
 // Shows a modal box and returns the answer. An empty title stands for the program's own
 // title. Unattended, no box opens: the box is written to the standard error stream as one line

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace servertest {
 
@@ -315,10 +316,18 @@ ServerProcess::ServerProcess(const Installation& installation, const QString& bi
     m_name = name;
 }
 
+ServerProcess::ServerProcess(const Installation& installation, const QString& binary, const QString& name,
+                             const QString& programFolder)
+    : ServerProcess(installation, programFolder)
+{
+    m_binary = binary;
+    m_name = name;
+}
+
 QString ServerProcess::LockFile(bool viewer) const
 {
     return TempFolder() + (viewer ? QStringLiteral("/TessarinMobileLog-") : QStringLiteral("/TessarinMobileClient-"))
-         + qEnvironmentVariable("USER") + QStringLiteral(".lock");
+         + QString::number(::getuid()) + QStringLiteral(".lock");
 }
 
 ServerProcess::~ServerProcess()
@@ -357,6 +366,8 @@ bool ServerProcess::Start(const QString& versionBaseURL, const QStringList& argu
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
     environment.insert(QStringLiteral("TMPDIR"), temp);
+    // The one-copy lock would go into the account's runtime folder, shared by every test.
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("CORVANTIS_MESSAGE_BOXES"), QStringLiteral("log"));
     environment.insert(QStringLiteral("CORVANTIS_CLOCK_FILE"), m_clockFile);
@@ -420,6 +431,40 @@ bool ListeningProgram::Start(const QString& versionBaseURL, const QProcessEnviro
         return true;
     qWarning("%s", qPrintable(server.Output()));
     return false;
+}
+
+// --- the program as the system sees it ----------------------------------------------------------
+
+namespace {
+// The value of one "Name:" line of /proc/<pid>/status ("" when there is none).
+QString StatusLine(qint64 pid, const QString& name)
+{
+    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith(name.toLatin1() + ':'))
+            return QString::fromLatin1(line.mid(name.size() + 1)).trimmed();
+    return {};
+}
+}  // namespace
+
+qint64 ResidentKiB(qint64 pid)
+{
+    bool ok = false;
+    const qint64 kib = StatusLine(pid, QStringLiteral("VmRSS")).section(QLatin1Char(' '), 0, 0).toLongLong(&ok);
+    return ok ? kib : -1;
+}
+
+bool WaitStopSignalsTaken(qint64 pid, int timeoutMs)
+{
+    const auto taken = [pid] {
+        bool ok = false;
+        const quint64 mask = StatusLine(pid, QStringLiteral("SigCgt")).toULongLong(&ok, 16);
+        const quint64 wanted = (quint64(1) << (SIGINT - 1)) | (quint64(1) << (SIGTERM - 1));
+        return ok && (mask & wanted) == wanted;
+    };
+    return QTest::qWaitFor(taken, timeoutMs);
 }
 
 }  // namespace servertest

@@ -155,6 +155,9 @@ public:
     explicit ServerProcess(const Installation& installation, const QString& programFolder = QString());
     // Another program of the installation (the log viewer), built at `binary`.
     ServerProcess(const Installation& installation, const QString& binary, const QString& name);
+    // That program in `programFolder` instead of the installation's program folder (empty: the
+    // installation's).
+    ServerProcess(const Installation& installation, const QString& binary, const QString& name, const QString& programFolder);
     ~ServerProcess();
     // Copies this process's settings store (the credentials) for the program, adds the
     // version address, and starts it.
@@ -170,7 +173,8 @@ public:
     void IgnoreAtStart(const QList<int>& signalNumbers) { m_ignoredAtStart = signalNumbers; }
     QProcess& Process() { return m_process; }
     QString Output();
-    // The program's temporary folder (where its one-copy lock lies).
+    // The program's temporary folder (where its one-copy lock lies: the program has no runtime
+    // folder unless the test gives it one).
     QString TempFolder() const { return m_home.path() + QStringLiteral("/tmp"); }
     // The lock file of a running copy of the server (of the viewer when `viewer` is set).
     QString LockFile(bool viewer = false) const;
@@ -199,5 +203,13 @@ struct ListeningProgram {
     quint16 port = 0;
     ServerProcess server;
 };
+
+// --- the program as the system sees it (Linux /proc)
+
+// The program's resident memory (VmRSS) in KiB; -1 when it cannot be read.
+qint64 ResidentKiB(qint64 pid);
+// Waits until the program has taken SIGINT and SIGTERM over (its handlers are in place), so that
+// a signal sent then reaches the program rather than ending it where it stands.
+bool WaitStopSignalsTaken(qint64 pid, int timeoutMs = 20000);
 
 }  // namespace servertest

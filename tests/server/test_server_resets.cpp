@@ -1,12 +1,14 @@
 // The real program against clients that leave abruptly: a connection reset (SO_LINGER 0) at
 // every stage of a request, and a half-close. The caller's address is the one it connected
 // from whatever the peer does afterwards: the address block holds, and every handled request
-// has its request-log row with that address.
+// has its request-log row with that address. And against clients that stay but stop reading
+// their reply.
 #include "ServerTestSupport.h"
 
 #include "text/Ansi.h"
 
 #include <QCoreApplication>
+#include <QProcessEnvironment>
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -47,6 +49,26 @@ int ConnectRaw(quint16 port, bool ipv6 = false)
         length = sizeof *v4;
     }
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A client socket whose receive buffer is as small as the system allows, so that a reply it
+// does not read stays with the program; -1 when it cannot connect.
+int ConnectSmallReader(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    const int smallest = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &smallest, sizeof smallest);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         ::close(fd);
         return -1;
     }
@@ -95,6 +117,17 @@ QByteArray ReadRaw(int fd, const std::function<bool(const QByteArray&)>& enough,
         QCoreApplication::processEvents();
     }
     return received;
+}
+
+// The last lines of a log, each cut short: a log with lines of megabytes, for a message.
+QString LastLinesShort(const QString& log)
+{
+    QStringList lines = log.split(QStringLiteral("\r\n"));
+    lines = lines.mid(std::max<qsizetype>(0, lines.size() - 40));
+    for (QString& line : lines)
+        if (line.size() > 200)
+            line = line.left(200) + QStringLiteral("...");
+    return lines.join(QStringLiteral("\n"));
 }
 
 QStringList LinesWith(const QString& log, const QString& text)
@@ -330,6 +363,115 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(handledNow, handling);
+    }
+
+    // Clients that send a request whose reply is megabytes (a long DocumentNo, echoed in the
+    // reply) and then never read: each reply that has made no progress for the receive time-out
+    // is dropped. The connection is closed with a line that says so, the slot is freed (the
+    // mobile logs in again), the memory the replies held is given back, and each request-log row
+    // keeps its reply as it was written.
+    void clientsThatStopReadingAreDropped()
+    {
+        constexpr int kTimeoutMs = 5000;
+        constexpr int kReaders = 4;
+        constexpr qsizetype kDocumentNoLength = 3500000;
+        ListeningProgram program;
+        QProcessEnvironment limits;
+        limits.insert(QStringLiteral("CORVANTIS_RECEIVE_TIMEOUT_MS"), QString::number(kTimeoutMs));
+        QVERIFY(program.Start(m_versions->BaseURL(), limits));
+        const Installation& installation = program.installation;
+        const qint64 pid = program.Pid();
+        const QByteArray login = LoginText(kMobile1, QStringLiteral("IMEI-1")).toLatin1();
+        QVERIFY2(Member(Exchange(program.port, QString::fromLatin1(login)), QStringLiteral("Status")) == QStringLiteral("1"),
+                 qPrintable(installation.NewestLogText()));
+        // A wrong password: the reply says which document was asked for.
+        const QByteArray document = "{\"Action\":\"Document\",\"MobileNo\":\"9000000001\",\"IMEINo\":\"IMEI-1\","
+                                    "\"UserID\":\"PEMO\",\"Password\":\"wrong\",\"FolderName\":\"TESTCO\","
+                                    "\"DocumentYear\":\"2024\",\"BranchCode\":\"01\",\"DocumentType\":\"SI\",\"DocumentNo\":\""
+                                    + QByteArray(kDocumentNoLength, '7') + "\"}<EOF>";
+
+        // One such reply read whole: what the program holds after a reply it has sent.
+        bool closed = false;
+        const int warm = ConnectRaw(program.port);
+        QVERIFY(warm >= 0);
+        QVERIFY(SendAll(warm, document));
+        const QByteArray whole = ReadRaw(warm, [](const QByteArray&) { return false; }, &closed, 60000);
+        ::close(warm);
+        QVERIFY(closed);
+        QVERIFY2(whole.endsWith("<EOF>") && whole.size() > kDocumentNoLength, whole.left(300).constData());
+        QCOMPARE(Member(QString::fromLatin1(whole), QStringLiteral("Status")), QStringLiteral("0"));
+        QTRY_VERIFY_WITH_TIMEOUT(installation.JournalRecords().empty() && installation.RequestLogRows().size() == 2, 30000);
+        const qint64 before = ResidentKiB(pid);
+        QVERIFY(before > 0);
+
+        const qsizetype from = installation.NewestLogText().size();
+        std::vector<int> readers;
+        for (int n = 0; n < kReaders; ++n) {
+            const int fd = ConnectSmallReader(program.port);
+            QVERIFY(fd >= 0);
+            readers.push_back(fd);
+            QVERIFY(SendAll(fd, document));
+        }
+        const auto logSince = [&] { return installation.NewestLogText().mid(from); };
+        QVERIFY2(QTest::qWaitFor([&] { return logSince().count(QStringLiteral("|Sending Data for Mobile No.9000000001 ")) >= kReaders; },
+                                 30000),
+                 qPrintable(LastLinesShort(logSince())));
+        // While they hold the mobile, its login is refused; the replies are in the program's memory.
+        const QString refused = Exchange(program.port, QString::fromLatin1(login));
+        QCOMPARE(Member(refused, QStringLiteral("Message")), QStringLiteral("Mobile No. is already connected."));
+        const qint64 holding = ResidentKiB(pid);
+        QVERIFY2(holding - before > (kReaders - 1) * kDocumentNoLength / 1024,
+                 qPrintable(QStringLiteral("%1 KiB before, %2 KiB holding").arg(before).arg(holding)));
+
+        // Dropped after the time-out, each with its line and its close; nothing says it was sent.
+        QVERIFY2(QTest::qWaitFor([&] { return logSince().count(QStringLiteral("|Send Time-out for Mobile No.9000000001 ")) >= kReaders; },
+                                 kTimeoutMs + 30000),
+                 qPrintable(LastLinesShort(logSince())));
+        const QString log = logSince();
+        const QStringList lines = log.split(QStringLiteral("\r\n"));
+        int timeOuts = 0;
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+            const QString text = lines.at(i).section(QLatin1Char('|'), 1);
+            if (!text.startsWith(QStringLiteral("Send Time-out")))
+                continue;
+            ++timeOuts;
+            const QString slot = text.section(QStringLiteral(" Client Index : "), 1).section(QLatin1Char(' '), 0, 0);
+            QCOMPARE(text, QStringLiteral("Send Time-out for Mobile No.9000000001 Client Index : %1 Reply made no progress "
+                                          "within 5 seconds. Connection closed.").arg(slot));
+            QCOMPARE(lines.at(i + 1).section(QLatin1Char('|'), 1),
+                     QStringLiteral("Closing Connection for Mobile No.9000000001 Client Index : ") + slot);
+            QVERIFY2(!log.contains(QStringLiteral("|Data Sending Complete for Mobile No.9000000001 Client Index : %1 Action : Document")
+                                       .arg(slot)),
+                     qPrintable(LastLinesShort(log)));
+        }
+        QCOMPARE(timeOuts, kReaders);
+        // Each reader finds its connection ended, short of the reply.
+        for (const int fd : readers) {
+            const QByteArray got = ReadRaw(fd, [](const QByteArray&) { return false; }, &closed, 30000);
+            QVERIFY(closed);
+            QVERIFY2(got.size() < whole.size(), qPrintable(QString::number(got.size())));
+            ::close(fd);
+        }
+
+        // The mobile logs in again, and the memory comes back.
+        QCOMPARE(Member(Exchange(program.port, QString::fromLatin1(login)), QStringLiteral("Status")), QStringLiteral("1"));
+        const qint64 slack = 6 * 1024;
+        qint64 after = 0;
+        QVERIFY2(QTest::qWaitFor([&] { return (after = ResidentKiB(pid)) <= before + slack; }, 30000),
+                 qPrintable(QStringLiteral("%1 KiB before, %2 KiB holding, %3 KiB after").arg(before).arg(holding).arg(after)));
+
+        qInfo("resident memory: %lld KiB before, %lld KiB holding the replies, %lld KiB after", before, holding, after);
+
+        // Every request has its row, the dropped replies as they were written.
+        QList<QStringList> rows;
+        QTRY_VERIFY_WITH_TIMEOUT((rows = installation.RequestLogRows()).size() == 2 + kReaders + 2, 30000);
+        for (int n = 0; n < kReaders; ++n) {
+            const QStringList& row = rows.at(2 + n);
+            QCOMPARE(row.at(0), QStringLiteral("Document"));
+            QVERIFY(row.at(7) + QStringLiteral("<EOF>") == QString::fromLatin1(whole));
+        }
+        QCOMPARE(rows.at(2 + kReaders).at(0), QStringLiteral("Login"));
+        QCOMPARE(rows.last().at(0), QStringLiteral("Login"));
     }
 };
 

@@ -3,8 +3,11 @@
 // does, without its question.
 #include "ServerTestSupport.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QTest>
+
+#include <algorithm>
 
 #include <sqlite3.h>
 
@@ -193,6 +196,68 @@ private slots:
         QList<QStringList> rows;
         QTRY_COMPARE_WITH_TIMEOUT((rows = installation.RequestLogRows()).size(), 1, 15000);
         QCOMPARE(rows.first().at(0), QStringLiteral("Login"));
+    }
+
+    // After a kill -9 with requests only in the journal (another program held the table), the
+    // next start says in its text log that it moves them, and says so of the move's failure too
+    // (the table is still held for writing then); once the table is free each row reaches it
+    // once and the journal is emptied.
+    void recoveryAfterKillInTheTextLog()
+    {
+        ListeningProgram program;
+        QVERIFY(program.Start(m_versions->BaseURL()));
+        Installation& installation = program.installation;
+        sqlite3* holder = nullptr;
+        QCOMPARE(sqlite3_open(qPrintable(installation.DataFolder() + QStringLiteral("/master.sqlite")), &holder), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        QVERIFY2(Member(Exchange(program.port, LoginText(kMobile1, QStringLiteral("IMEI-1"))), QStringLiteral("Status"))
+                     == QStringLiteral("1"),
+                 qPrintable(installation.NewestLogText()));
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(Member(Exchange(program.port, RequestText(QStringLiteral("CompanyList"), kMobile1, QStringLiteral("IMEI-1"))),
+                            QStringLiteral("Status")),
+                     QStringLiteral("1"));
+        QVERIFY(program.server.WaitForLog(QStringLiteral("|Error while Inserting Request in LogData.")));
+        program.server.Kill();
+        const std::vector<RequestJournal::Record> left = installation.JournalRecords();
+        const auto records = std::count_if(left.cbegin(), left.cend(), [](const RequestJournal::Record& record) {
+            return record.kind != RequestJournal::Record::Mark;
+        });
+        QCOMPARE(int(records), 10);
+        // Read as before, but not written.
+        QCOMPARE(sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+        // A later start: a text log of its own, up to its listening.
+        const QString killedLog = installation.NewestLogText();
+        ServerProcess again(installation);
+        again.SetClock(QDateTime::currentDateTime().addDays(1));
+        QVERIFY(again.Start(m_versions->BaseURL()));
+        QString log;
+        QVERIFY2(QTest::qWaitFor([&] {
+                     log = installation.NewestLogText();
+                     return (log != killedLog && log.contains(QStringLiteral("|Start Accepting Connection for mobile clients.")))
+                            || again.Process().state() == QProcess::NotRunning;
+                 }, 60000) && log != killedLog,
+                 qPrintable(again.Output()));
+        const QString moving = QStringLiteral("Moving 10 request-log records left by the last run into LogData.");
+        const QStringList lines = log.split(QStringLiteral("\r\n"));
+        const qsizetype at = std::find_if(lines.cbegin(), lines.cend(), [&](const QString& line) {
+                                 return line.section(QLatin1Char('|'), 1) == moving;
+                             }) - lines.cbegin();
+        QVERIFY2(at + 1 < lines.size(), qPrintable(lines.join(QLatin1Char('\n'))));
+        QVERIFY2(lines.at(at + 1).section(QLatin1Char('|'), 1).startsWith(QStringLiteral("Error while Inserting Request in LogData. Error No.")),
+                 qPrintable(lines.join(QLatin1Char('\n'))));
+        QCOMPARE(int(log.count(moving)), 1);
+
+        sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(holder);
+        QList<QStringList> rows;
+        QTRY_COMPARE_WITH_TIMEOUT((rows = installation.RequestLogRows()).size(), 5, 30000);
+        QCOMPARE(rows.first().at(0), QStringLiteral("Login"));
+        for (int i = 1; i < 5; ++i)
+            QCOMPARE(rows.at(i).at(0), QStringLiteral("CompanyList"));
+        QTRY_VERIFY_WITH_TIMEOUT(installation.JournalRecords().empty(), 30000);
     }
 
     // The log viewer closes its window on the same signals: status 0 and its lock given back.

@@ -1,0 +1,151 @@
+// A stop signal that comes while a start-up message is on show, with message boxes shown (not
+// written to the terminal): the first SIGINT or SIGTERM closes the box as its default button would
+// and the program ends as it would then have ended, at once, instead of waiting for a user.
+//
+// On the offscreen platform only the messages of the window's load can be met this way (the
+// signal may come before the box opens: it waits for it). On an X display with a window manager
+// (run under run-with-window-manager) the test waits until the box is on screen, so every
+// start-up message is met: those of the load and those of the first activation.
+#include "ServerTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+
+using namespace servertest;
+
+namespace {
+enum class Program { Server, Viewer };
+enum class Start { WrongFolder, SecondCopy, NoSettings, BrokenSettings, NoVersionFile };
+
+bool OnDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariable("QT_QPA_PLATFORM") == QStringLiteral("xcb");
+}
+
+// Whether the program has a dialog window (a message box) on screen.
+bool ShowsDialog(qint64 pid)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                             QString::number(pid)});
+    if (!search.waitForFinished(10000))
+        return false;
+    const QStringList windows = QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& window : windows) {
+        QProcess type;
+        type.start(QStringLiteral("xprop"), {QStringLiteral("-id"), window.trimmed(), QStringLiteral("_NET_WM_WINDOW_TYPE")});
+        if (type.waitForFinished(10000) && type.readAllStandardOutput().contains("_NET_WM_WINDOW_TYPE_DIALOG"))
+            return true;
+    }
+    return false;
+}
+}  // namespace
+
+Q_DECLARE_METATYPE(Program)
+Q_DECLARE_METATYPE(Start)
+
+class StartupBoxSignalTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    std::unique_ptr<VersionServer> m_versions;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        IsolateUserSettings(m_home.path() + QStringLiteral("/config"));
+        m_versions = std::make_unique<VersionServer>();
+    }
+
+    void signalDuringStartupMessage_data()
+    {
+        QTest::addColumn<Program>("program");
+        QTest::addColumn<Start>("start");
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<int>("exitCode");  // as after the box's default button
+        QTest::addColumn<bool>("whileLoading");  // the box comes while the window loads
+        const bool onDisplay = OnDisplay();
+        const auto row = [onDisplay](const char* name, Program program, Start start, int signalNumber, int exitCode,
+                                     bool whileLoading) {
+            if (whileLoading || onDisplay)
+                QTest::newRow(name) << program << start << signalNumber << exitCode << whileLoading;
+        };
+        row("server, wrong folder", Program::Server, Start::WrongFolder, SIGINT, 1, true);
+        row("server, second copy", Program::Server, Start::SecondCopy, SIGTERM, 1, true);
+        row("server, broken settings", Program::Server, Start::BrokenSettings, SIGINT, 1, false);
+        // The start goes on after these boxes; the signal then closes the window.
+        row("server, no settings", Program::Server, Start::NoSettings, SIGTERM, 0, false);
+        row("server, no version file", Program::Server, Start::NoVersionFile, SIGINT, 0, false);
+        row("viewer, wrong folder", Program::Viewer, Start::WrongFolder, SIGTERM, 1, true);
+        row("viewer, second copy", Program::Viewer, Start::SecondCopy, SIGINT, 1, true);
+        row("viewer, broken settings", Program::Viewer, Start::BrokenSettings, SIGTERM, 1, false);
+    }
+    void signalDuringStartupMessage()
+    {
+        QFETCH(Program, program);
+        QFETCH(Start, start);
+        QFETCH(int, signalNumber);
+        QFETCH(int, exitCode);
+        QFETCH(bool, whileLoading);
+        Q_UNUSED(whileLoading);
+        const bool onDisplay = OnDisplay();
+
+        Installation installation;
+        QVERIFY(installation.IsValid());
+        fixtures::SettingsFile settings = Installation::ListeningSettings(FreePort());
+        settings.AutoStart = false;
+        installation.WriteSettings(settings);
+        QString folder;
+        if (start == Start::WrongFolder) {
+            folder = installation.Root() + QStringLiteral("/CALDERWICK/Corvantis-old");
+            QDir().mkpath(folder);
+        } else if (start == Start::NoSettings) {
+            QFile::remove(installation.ProgramFolder() + QStringLiteral("/TessarinMobileClientSettings.json"));
+        } else if (start == Start::BrokenSettings) {
+            QFile file(installation.ProgramFolder() + QStringLiteral("/TessarinMobileClientSettings.json"));
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("{\"StaticIP\": tru");
+        }
+        std::unique_ptr<ServerProcess> process =
+            program == Program::Server
+                ? std::make_unique<ServerProcess>(installation, folder)
+                : std::make_unique<ServerProcess>(installation, QStringLiteral(LODREVIN_BINARY), QStringLiteral("Lodrevin"), folder);
+        // Another copy of the same account holds the one-copy lock.
+        std::unique_ptr<QLockFile> other;
+        if (start == Start::SecondCopy) {
+            QDir().mkpath(process->TempFolder());
+            other = std::make_unique<QLockFile>(process->LockFile(program == Program::Viewer));
+            QVERIFY(other->tryLock(0));
+        }
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("CORVANTIS_MESSAGE_BOXES"), QStringLiteral("show"));
+        if (onDisplay)
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        const QString versions = start == Start::NoVersionFile ? QStringLiteral("http://127.0.0.1:%1").arg(FreePort())
+                                                               : m_versions->BaseURL();
+        QVERIFY(process->Start(versions, {}, environment));
+        const qint64 pid = process->Process().processId();
+        if (onDisplay)
+            QVERIFY2(QTest::qWaitFor([&] { return ShowsDialog(pid) || process->Process().state() == QProcess::NotRunning; }, 30000)
+                         && process->Process().state() == QProcess::Running,
+                     qPrintable(process->Output()));
+        else
+            QVERIFY2(WaitStopSignalsTaken(pid), qPrintable(process->Output()));
+
+        QCOMPARE(::kill(static_cast<pid_t>(pid), signalNumber), 0);
+        QVERIFY2(process->Process().waitForFinished(20000), "the program waits for its message to be answered");
+        QCOMPARE(process->Process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process->Process().exitCode(), exitCode);
+        if (other)
+            QVERIFY(other->isLocked());
+    }
+};
+
+QTEST_GUILESS_MAIN(StartupBoxSignalTest)
+#include "test_server_startup_boxes.moc"
