@@ -42,7 +42,7 @@ bool StartBare(QProcess& process, const QString& logFolder, quint16& port)
     if (!logFolder.isEmpty())
         args << QStringLiteral("--log") << logFolder;
     process.start(QStringLiteral(CORVANTIS_BARE_BINARY), args);
-    if (!process.waitForStarted(5000) || !process.waitForReadyRead(5000))
+    if (!process.waitForStarted(kPatienceMs) || !WaitFor([&] { return process.canReadLine(); }, kPatienceMs))
         return false;
     port = static_cast<quint16>(process.readLine().trimmed().toUInt());
     return port != 0;
@@ -81,10 +81,7 @@ int Soak(const QString& binary, qint64 total)
         std::fflush(stdout);
     }
     // The rows reach the table a moment after the last reply, from the program's journal.
-    QElapsedTimer waited;
-    waited.start();
-    while (installation.LogRows() < sent && waited.elapsed() < 5000)
-        QThread::msleep(50);
+    WaitFor([&] { return installation.LogRows() >= sent; }, kPatienceMs);
     installation.process.terminate();
     installation.process.waitForFinished(10000);
     std::printf("request log: %lld rows\n", static_cast<long long>(installation.LogRows()));

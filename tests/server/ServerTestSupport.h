@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Fixtures.h"
+#include "Ports.h"
 #include "RequestJournal.h"
 
 #include <QByteArray>
@@ -29,7 +30,13 @@ inline const QString kOtherCompany = QStringLiteral("OTHERCO");
 inline const QString kUserID = QStringLiteral("PEMO");
 inline const QString kPassword = QStringLiteral("pemo");
 
-// A free TCP port on loopback (taken and given back at once).
+// How long a test waits for something that a quiet machine does in a second or less: a machine
+// busy with other work (a parallel test run, a build) may take many times as long.
+constexpr int kPatienceMs = 30000;
+
+// A TCP port for a program to listen on: outside the kernel's ephemeral range and reserved for
+// this process until it ends (fixtures::ReservePort), so that no other test process, and no
+// client or server that lets the kernel choose its port, takes it before the program listens.
 quint16 FreePort();
 
 // Points this process's per-user settings store at a folder of its own.
@@ -160,8 +167,13 @@ public:
     // version address, and starts it.
     bool Start(const QString& versionBaseURL, const QStringList& arguments = {},
                const QProcessEnvironment& extra = QProcessEnvironment());
-    // Waits until the text log holds `text`.
-    bool WaitForLog(const QString& text, int timeoutMs = 15000) const;
+    // Waits until the text log holds `text`. Waiting for the line the program writes as it starts
+    // accepting connections also waits until it listens (WaitListening on the settings' port).
+    bool WaitForLog(const QString& text, int timeoutMs = kPatienceMs) const;
+    // Waits until the program itself listens on `port` (seen in /proc, not by a connect that might
+    // reach another process); false when it says it cannot listen there, or ends, or the time
+    // passes. `refused` tells whether it said it cannot.
+    bool WaitListening(quint16 port, int timeoutMs = kPatienceMs, bool* refused = nullptr) const;
     void SetClock(const QDateTime& now);
     // Ends the program at once, as a crash would.
     void Kill();
@@ -185,13 +197,17 @@ private:
     QProcess m_process;
     QByteArray m_output;
     QList<int> m_ignoredAtStart;
+    // How many times the log said that the program could not listen, when it was started.
+    qsizetype m_refusalsAtStart = 0;
 };
 
 // The real program on an installation of its own, set to listen on a free port with the
 // default mobiles (Installation::ListeningSettings).
 struct ListeningProgram {
     ListeningProgram();
-    // Starts it and waits until it listens; false when it does not.
+    // Starts it and waits until it listens there itself; false when it does not. Should the port
+    // be taken all the same (by a process that does not reserve its ports), the program is started
+    // again on another one, written into the settings file as it stands; `port` follows.
     bool Start(const QString& versionBaseURL, const QProcessEnvironment& extra = QProcessEnvironment());
     pid_t Pid() { return static_cast<pid_t>(server.Process().processId()); }
 
