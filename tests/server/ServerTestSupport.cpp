@@ -307,7 +307,7 @@ WireClient* Relay::ConnectionOf(const QString& mobileNo, QString* loginText)
 {
     for (int i = 0; i < ConnectionCount(); ++i) {
         if (m_logins.at(i).isEmpty())
-            m_logins[i] = m_clients.at(i)->ReadReply(3000);
+            m_logins[i] = m_clients.at(i)->ReadReply(kPatienceMs);
         if (Member(m_logins.at(i), QStringLiteral("MobileNo")) == mobileNo) {
             if (loginText)
                 *loginText = m_logins.at(i);
@@ -465,7 +465,8 @@ bool ListeningProgram::Start(const QString& versionBaseURL, const QProcessEnviro
         if (!server.Start(versionBaseURL, {}, extra))
             return false;
         bool refused = false;
-        if (server.WaitForLog(QStringLiteral("|") + kStartAccepting) && server.WaitListening(port, kPatienceMs, &refused))
+        const bool started = server.WaitForLog(QStringLiteral("|") + kStartAccepting);
+        if (server.WaitListening(port, started ? kPatienceMs : 0, &refused) && started)
             return true;
         if (!refused || attempt == 5) {
             qWarning("%s", qPrintable(server.Output()));

@@ -86,13 +86,13 @@ public:
     // Takes over a socket that is already connected (the relay's side).
     explicit WireClient(QTcpSocket* adopted);
     ~WireClient();
-    bool Connect(quint16 port, int timeoutMs = 5000);
+    bool Connect(quint16 port, int timeoutMs = kPatienceMs);
     void Write(const QByteArray& bytes);
     // The next reply up to and including its "<EOF>" (the marker itself as sent), "" when none
     // comes in time.
-    QString ReadReply(int timeoutMs = 10000);
+    QString ReadReply(int timeoutMs = kPatienceMs);
     // True once the server has closed the connection.
-    bool WaitClosed(int timeoutMs = 5000);
+    bool WaitClosed(int timeoutMs = kPatienceMs);
     bool IsConnected() const;
     QTcpSocket& Socket() { return *m_socket; }
 
@@ -141,7 +141,7 @@ public:
     ~Relay() override;
     quint16 Port() const { return m_server.serverPort(); }
     // Waits until `count` connections have been taken in.
-    bool WaitConnections(int count, int timeoutMs = 10000);
+    bool WaitConnections(int count, int timeoutMs = kPatienceMs);
     int ConnectionCount() const { return static_cast<int>(m_clients.size()); }
     WireClient* Connection(int index) { return m_clients.at(index).get(); }
     // The connection whose first message (the login) names this mobile; nullptr if none.

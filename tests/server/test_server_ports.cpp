@@ -1,6 +1,7 @@
 // The ports the server tests start the program on: none of them can be taken between its choice
 // and the program's listen, and a program that cannot listen all the same is started again on
 // another port before a test talks to it.
+#include "Ports.h"
 #include "ServerTestSupport.h"
 
 #include <QFile>

@@ -148,7 +148,7 @@ private slots:
 
         QPushButton* button = window.Command(command);
         button->setFocus(Qt::TabFocusReason);
-        QVERIFY(QTest::qWaitFor([&] { return button->hasFocus(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return button->hasFocus(); }, kPatienceMs));
         Key(&window, Qt::Key(key & ~Qt::KeyboardModifierMask), Qt::KeyboardModifiers(key & Qt::KeyboardModifierMask));
         QTest::qWait(100);
         watch.stop();
@@ -180,7 +180,7 @@ private slots:
         QVERIFY(bar->maximum() > 0);
 
         pane->setFocus(Qt::TabFocusReason);
-        QVERIFY(QTest::qWaitFor([&] { return pane->hasFocus(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return pane->hasFocus(); }, kPatienceMs));
         Key(&window, Qt::Key_Home);
         QCOMPARE(bar->value(), 0);
         Key(&window, Qt::Key_PageDown);
@@ -220,7 +220,7 @@ private slots:
         QVERIFY(running.window->IsStarted());
         QWidget* widget = running.window->findChild<QWidget*>(control);
         widget->setFocus(Qt::TabFocusReason);
-        QVERIFY(QTest::qWaitFor([&] { return widget->hasFocus(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return widget->hasFocus(); }, kPatienceMs));
         Key(running.window.get(), Qt::Key_Escape);
         QTest::qWait(50);
         QVERIFY(running.window->isVisible());
