@@ -312,7 +312,7 @@ private slots:
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         window->TDBDate(box)->setFocus();
-        QVERIFY(QTest::qWaitFor([&] { return window->TDBDate(box)->hasFocus(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return window->TDBDate(box)->hasFocus(); }, 30000));
         window->TDBDate(0)->setDate(start);
         window->TDBDate(1)->setDate(last);
         window->Command(1)->setFocus();

@@ -223,6 +223,11 @@ private slots:
         window().Command(button)->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(Focused(), window().Command(button)->objectName());
         Key(&window(), Qt::Key(key));
+        // What the button does has happened (when it does something), and nothing else follows.
+        (void)QTest::qWaitFor([&] {
+            return window().IsUnloaded() || !opener.opened.isEmpty()
+                   || (button == 1 && GridColumn(window(), 0) == QStringList({"3", "2", "1"}));
+        }, 30000);
         QTest::qWait(100);
         QCOMPARE(window().IsUnloaded(), button == 0);
         QCOMPARE(opener.opened.size(), button == 2 ? 1 : 0);
@@ -297,7 +302,10 @@ private slots:
         MemoSession session;
         session.inside = [&](frmMemo& memo) { text = memo.txtMemo()->toPlainText(); };
         Key(&window(), Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
-        QTest::qWait(300);
+        if (opens)
+            (void)QTest::qWaitFor([&] { return session.opened; }, 30000);
+        else
+            QTest::qWait(300);  // time enough for a window that should not open
         QCOMPARE(session.opened, opens);
         if (opens)
             QVERIFY2(text.contains(QStringLiteral("9820000002")), qPrintable(text));

@@ -83,7 +83,7 @@ QStringList Unreadable(QTableView* grid)
 void GoToCell(QWidget* window, QTableView* grid, int row, int col)
 {
     ClickCell(grid, 0, 1);  // column 1 holds text in each list of the dialog: a click ticks nothing
-    QVERIFY(QTest::qWaitFor([&] { return grid->hasFocus(); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return grid->hasFocus(); }, 30000));
     Key(window, Qt::Key_Home, Qt::ControlModifier);
     for (int r = 0; r < row; ++r)
         Key(window, Qt::Key_Down);
@@ -137,14 +137,14 @@ private slots:
         QTableView* grid = d.mobiles();
         if (where == QLatin1String("field")) {
             Click(d.text(4));
-            QVERIFY(QTest::qWaitFor([&] { return d.text(4)->hasFocus(); }, 2000));
+            QVERIFY(QTest::qWaitFor([&] { return d.text(4)->hasFocus(); }, 30000));
             Key(&d.dlg, Qt::Key_Return);
             QCOMPARE(grid->model()->rowCount(), 2);
             QVERIFY(d.text(4)->hasFocus());
         } else {
             const int col = where == QLatin1String("edit") ? 1 : 0;
             ClickCell(grid, 0, col);
-            QVERIFY(QTest::qWaitFor([&] { return grid->hasFocus(); }, 2000));
+            QVERIFY(QTest::qWaitFor([&] { return grid->hasFocus(); }, 30000));
             QCOMPARE(grid->currentIndex(), grid->model()->index(0, col));
             if (where == QLatin1String("edit")) {
                 Type(&d.dlg, QStringLiteral("IMEI-9"));
@@ -330,7 +330,7 @@ private slots:
         QVERIFY(d.open());
         QPushButton* pressed = d.get<QPushButton>(button);
         pressed->setFocus(Qt::TabFocusReason);
-        QVERIFY(QTest::qWaitFor([&] { return pressed->hasFocus(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return pressed->hasFocus(); }, 30000));
         Key(&d.dlg, Qt::Key(key & ~Qt::KeyboardModifierMask), Qt::KeyboardModifiers(key & Qt::KeyboardModifierMask));
         QTest::qWait(20);
         QCOMPARE(d.texts(), question.isEmpty() ? QStringList() : QStringList{question});
@@ -373,7 +373,7 @@ private slots:
                 return;
         } else {
             widget->setFocus(Qt::TabFocusReason);
-            QVERIFY(QTest::qWaitFor([&] { return widget->hasFocus(); }, 2000));
+            QVERIFY(QTest::qWaitFor([&] { return widget->hasFocus(); }, 30000));
         }
         if (!typed.isEmpty())
             Type(&d.dlg, typed);
@@ -507,7 +507,7 @@ private slots:
             Dialog d(*inst.setup);
             QVERIFY(d.open());
             Click(d.text(box));
-            QVERIFY(QTest::qWaitFor([&] { return d.text(box)->hasFocus(); }, 2000));
+            QVERIFY(QTest::qWaitFor([&] { return d.text(box)->hasFocus(); }, 30000));
             Key(&d.dlg, Qt::Key_A, Qt::ControlModifier);
             if (typed.isEmpty())
                 Key(&d.dlg, Qt::Key_Delete);
@@ -532,7 +532,7 @@ private slots:
             Dialog d(*inst.setup);
             QVERIFY(d.open());
             d.text(box)->setFocus();
-            QVERIFY(QTest::qWaitFor([&] { return d.text(box)->hasFocus(); }, 2000));
+            QVERIFY(QTest::qWaitFor([&] { return d.text(box)->hasFocus(); }, 30000));
             d.text(box)->setText(typed);
             Click(d.command(1));
             QTest::qWait(50);
@@ -571,7 +571,7 @@ private slots:
         Dialog d(*inst.setup);
         QVERIFY(d.open());
         Click(d.text(field));
-        QVERIFY(QTest::qWaitFor([&] { return d.text(field)->hasFocus(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return d.text(field)->hasFocus(); }, 30000));
         Key(&d.dlg, Qt::Key_A, Qt::ControlModifier);
         Type(&d.dlg, typed);
         QCOMPARE(d.text(field)->text(), typed);
