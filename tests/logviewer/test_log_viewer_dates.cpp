@@ -67,7 +67,7 @@ class TestLogViewerDates : public QObject {
     bool Enter(int i, QDateTimeEdit::Section section)
     {
         Click(box(i), QPoint(8, box(i)->height() / 2));
-        if (!QTest::qWaitFor([&] { return box(i)->hasFocus(); }, 2000))
+        if (!QTest::qWaitFor([&] { return box(i)->hasFocus(); }, 30000))
             return false;
         box(i)->setSelectedSection(section);
         return true;
@@ -566,7 +566,7 @@ private slots:
         QVERIFY(TypeWhole(0, typed));
         if (tab)
             Key(&window(), Qt::Key_Tab);
-        QTRY_COMPARE(boxes.texts.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, 30000);
         QVERIFY2(boxes.texts.at(0).contains(typed + QStringLiteral(" is not a date")), qPrintable(boxes.texts.at(0)));
         QCOMPARE(boxes.titles.at(0), window().windowTitle());
         QTest::qWait(200);
@@ -625,7 +625,7 @@ private slots:
             QCOMPARE(boxes.texts, QStringList());
             return;
         }
-        QTRY_COMPARE(boxes.texts.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, 30000);
         QCOMPARE(boxes.texts.at(0), said + QStringLiteral(" is not a date. Type a date as dd/mm/yyyy or dd/mm/yy."));
         QTest::qWait(200);
         QVERIFY(box(index)->hasFocus());

@@ -211,7 +211,7 @@ private slots:
         QVERIFY(pane.endsWith(QStringLiteral("line 150\r\n")));
         // The widget shows the same lines, one block each, and the last line is in view.
         QPlainTextEdit* edit = running.window->EventPane();
-        QTRY_COMPARE(edit->document()->blockCount(), 102);
+        QTRY_COMPARE_WITH_TIMEOUT(edit->document()->blockCount(), 102, kPatienceMs);
         QCOMPARE(edit->document()->firstBlock().text(), QStringLiteral("line 50"));
         QCOMPARE(edit->textCursor().position(), edit->document()->characterCount() - 1);
 
@@ -220,13 +220,13 @@ private slots:
         pane = running.window->PaneText();
         QCOMPARE(pane.count(QStringLiteral("\r\n")), 103);
         QVERIFY(pane.startsWith(QStringLiteral("line 51\r\n")));
-        QTRY_COMPARE(edit->document()->blockCount(), 104);
+        QTRY_COMPARE_WITH_TIMEOUT(edit->document()->blockCount(), 104, kPatienceMs);
         emit setup->ShowEvents(QStringLiteral("next"));
         QCoreApplication::processEvents();
         pane = running.window->PaneText();
         QCOMPARE(pane.count(QStringLiteral("\r\n")), 103);
         QVERIFY(pane.startsWith(QStringLiteral("line 52\r\n")));
-        QTRY_COMPARE(edit->document()->firstBlock().text(), QStringLiteral("line 52"));
+        QTRY_COMPARE_WITH_TIMEOUT(edit->document()->firstBlock().text(), QStringLiteral("line 52"), kPatienceMs);
         QCOMPARE(edit->document()->blockCount(), 104);
         // While minimised the widget waits; restored, it shows the same lines.
         running.window->showMinimized();

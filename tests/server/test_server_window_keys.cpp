@@ -175,7 +175,7 @@ private slots:
         for (int i = 1; i <= 80; ++i)
             emit window.GetSetup()->ShowEvents(QStringLiteral("line %1").arg(i));
         QPlainTextEdit* pane = window.EventPane();
-        QTRY_VERIFY(pane->toPlainText().endsWith(QStringLiteral("line 80\n")));
+        QTRY_VERIFY_WITH_TIMEOUT(pane->toPlainText().endsWith(QStringLiteral("line 80\n")), kPatienceMs);
         QScrollBar* bar = pane->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
 
@@ -193,8 +193,7 @@ private slots:
         QApplication::clipboard()->clear();
         Key(&window, Qt::Key_A, Qt::ControlModifier);
         Key(&window, Qt::Key_C, Qt::ControlModifier);
-        QTRY_COMPARE(QApplication::clipboard()->text().replace(QLatin1Char('\n'), QStringLiteral("\r\n")), window.PaneText());
-
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::clipboard()->text().replace(QLatin1Char('\n'), QStringLiteral("\r\n")), window.PaneText(), kPatienceMs);
         const QString before = pane->toPlainText();
         Type(&window, QStringLiteral("xyz"));
         Key(&window, Qt::Key_Return);

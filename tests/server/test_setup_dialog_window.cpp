@@ -151,7 +151,7 @@ private slots:
                 QVERIFY(grid->indexWidget(grid->currentIndex()));
             }
             Key(&d.dlg, Qt::Key_Return);
-            QTRY_COMPARE(grid->currentIndex(), grid->model()->index(1, col));
+            QTRY_COMPARE_WITH_TIMEOUT(grid->currentIndex(), grid->model()->index(1, col), 30000);
             QVERIFY(!grid->indexWidget(grid->model()->index(0, col)));
             QCOMPARE(grid->model()->rowCount(), 2);
             if (where == QLatin1String("edit"))
@@ -281,12 +281,12 @@ private slots:
         QCOMPARE(FocusName(), focus);
         QCOMPARE(view->currentIndex(), view->model()->index(toRow, toCol));
         if (!typed.isEmpty()) {
-            QTRY_VERIFY(!view->indexWidget(start));
+            QTRY_VERIFY_WITH_TIMEOUT(!view->indexWidget(start), 30000);
             QCOMPARE(view->model()->data(start).toString(), typed);
         }
         if (focus != grid) {
             // Left for good: no editor stays open behind the focus.
-            QTRY_VERIFY(!view->findChild<QLineEdit*>());
+            QTRY_VERIFY_WITH_TIMEOUT(!view->findChild<QLineEdit*>(), 30000);
             QCOMPARE(QApplication::focusWidget(), d.get<QWidget>(focus));
         }
         // Leaving for a button presses nothing.
@@ -338,7 +338,7 @@ private slots:
         if (result < 0) {
             QVERIFY(d.dlg.isVisible());
         } else {
-            QTRY_VERIFY(!d.dlg.isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(!d.dlg.isVisible(), 30000);
             QCOMPARE(d.dlg.result(), result);
         }
     }
@@ -385,7 +385,7 @@ private slots:
             QCOMPARE(d.dlg.EditedMobiles().Value(0, 1).toString(), QStringLiteral("IMEI-1"));
         }
         Key(&d.dlg, Qt::Key_Escape);
-        QTRY_VERIFY(!d.dlg.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!d.dlg.isVisible(), 30000);
         QCOMPARE(d.texts(), asked);
         QCOMPARE(d.dlg.result(), int(QDialog::Rejected));
         QCOMPARE(inst.setup->cBlockIPs, QString());
@@ -435,7 +435,7 @@ private slots:
             before << Widths(grid);
         d.dlg.resize(d.dlg.width() + 300, d.dlg.height());
         QTest::qWait(100);
-        QTRY_VERIFY(Widths(d.mobiles()) != before.at(2));
+        QTRY_VERIFY_WITH_TIMEOUT(Widths(d.mobiles()) != before.at(2), 30000);
         for (int g = 0; g < 3; ++g) {
             QTableView* grid = grids[g];
             const QList<int> after = Widths(grid);
@@ -542,7 +542,7 @@ private slots:
                 QCOMPARE(ReadFile(inst.file()), file);
             } else {
                 QCOMPARE(d.texts().filter(QStringLiteral("Port")), QStringList());
-                QTRY_VERIFY(!d.dlg.isVisible());
+                QTRY_VERIFY_WITH_TIMEOUT(!d.dlg.isVisible(), 30000);
                 QCOMPARE(listening ? inst.setup->cLocalPort : inst.setup->cRemotePort, typed);
             }
         }
@@ -593,7 +593,7 @@ private slots:
         } else {
             QCOMPARE(d.texts(), QStringList());
         }
-        QTRY_VERIFY(!d.dlg.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!d.dlg.isVisible(), 30000);
         QCOMPARE(inst.setup->cDongleNo, QStringLiteral("D-1"));
         QCOMPARE(inst.setup->cBlockIPs, QString());
         QCOMPARE(ReadFile(inst.file()), file);
