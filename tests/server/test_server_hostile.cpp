@@ -85,9 +85,11 @@ private slots:
         const QString action = dataRequest ? QStringLiteral("CompanyList") : QStringLiteral("Login");
         QVERIFY2(log.contains(QStringLiteral("|Data Sending Complete for Mobile No.9000000001 Client Index : 1 Action : ") + action),
                  qPrintable(log));
-        // The row reaches the table a moment after the reply.
+        // The row reaches the table a moment after the reply (after the login's row, when a login
+        // came first).
         QList<QStringList> rows;
-        QTRY_VERIFY_WITH_TIMEOUT(!(rows = running.installation->RequestLogRows()).isEmpty(), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!(rows = running.installation->RequestLogRows()).isEmpty() && rows.last().at(0) == action,
+                                 kPatienceMs);
         if (dataRequest)
             QCOMPARE(rows.last().at(7) + QStringLiteral("<EOF>"), reply);
     }
