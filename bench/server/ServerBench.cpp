@@ -169,7 +169,8 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
 
 VersionServer::VersionServer()
 {
-    m_server.listen(QHostAddress::LocalHost, 0);
+    if (!fixtures::ListenReserved(m_server, QHostAddress::LocalHost, m_reservation))
+        std::fprintf(stderr, "the version file cannot be served: %s\n", qPrintable(m_server.errorString()));
     QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
         while (QTcpSocket* socket = m_server.nextPendingConnection()) {
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {

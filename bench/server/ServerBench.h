@@ -6,6 +6,7 @@
 // a server one request per connection as the mobile app does, and the figures of a run (requests/s,
 // latency percentiles, CPU per request, resident memory) printed one line per run.
 
+#include "ListenReserved.h"
 #include "Ports.h"
 
 #include <QByteArray>
@@ -41,6 +42,7 @@ public:
     QString BaseURL() const;
 
 private:
+    fixtures::PortReservation m_reservation;
     QTcpServer m_server;
 };
 

@@ -35,17 +35,30 @@ double Measure(const char* label, qint64 pid, quint16 port, int concurrency, boo
     return PrintLine(label, concurrency, result, CpuSeconds(pid) - cpuBefore, floor, ResidentMiB(pid));
 }
 
-// A bare server process (the floor); its port from its first line.
-bool StartBare(QProcess& process, const QString& logFolder, quint16& port)
+// A bare server process (the floor) on a reserved port, kept in `reservation`; its port from
+// its first line. Started again on another port when it cannot listen.
+bool StartBare(QProcess& process, const QString& logFolder, quint16& port, fixtures::PortReservation& reservation)
 {
-    QStringList args;
-    if (!logFolder.isEmpty())
-        args << QStringLiteral("--log") << logFolder;
-    process.start(QStringLiteral(CORVANTIS_BARE_BINARY), args);
-    if (!process.waitForStarted(kPatienceMs) || !WaitFor([&] { return process.canReadLine(); }, kPatienceMs))
-        return false;
-    port = static_cast<quint16>(process.readLine().trimmed().toUInt());
-    return port != 0;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        fixtures::PortReservation next;
+        QStringList args;
+        if (!logFolder.isEmpty())
+            args << QStringLiteral("--log") << logFolder;
+        if (next.Port() != 0)
+            args << QStringLiteral("--port") << QString::number(next.Port());
+        process.start(QStringLiteral(CORVANTIS_BARE_BINARY), args);
+        if (!process.waitForStarted(kPatienceMs))
+            return false;
+        WaitFor([&] { return process.canReadLine() || process.state() == QProcess::NotRunning; }, kPatienceMs);
+        port = static_cast<quint16>(process.readLine().trimmed().toUInt());
+        if (port != 0) {
+            reservation = std::move(next);
+            return true;
+        }
+        process.kill();
+        process.waitForFinished(kPatienceMs);
+    }
+    return false;
 }
 
 // Sends `total` Login requests from 8 clients and prints the program's resident memory at each
@@ -132,9 +145,10 @@ int main(int argc, char** argv)
     std::map<int, double> floor;
     QTemporaryDir bareLog;
     for (bool withLog : {false, true}) {
+        fixtures::PortReservation reservation;
         QProcess bare;
         quint16 port = 0;
-        if (!StartBare(bare, withLog ? bareLog.path() : QString(), port)) {
+        if (!StartBare(bare, withLog ? bareLog.path() : QString(), port, reservation)) {
             std::fprintf(stderr, "the bare server did not start\n");
             return 2;
         }

@@ -247,7 +247,8 @@ QString Member(const QString& reply, const QString& name)
 
 VersionServer::VersionServer()
 {
-    m_server.listen(QHostAddress::LocalHost, 0);
+    if (!fixtures::ListenReserved(m_server, QHostAddress::LocalHost, m_reservation))
+        qWarning("cannot listen on loopback: %s", qPrintable(m_server.errorString()));
     QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* socket = m_server.nextPendingConnection()) {
             auto* buffer = new QByteArray;
@@ -287,7 +288,8 @@ void PointVersionURL(const QString& baseURL)
 
 Relay::Relay()
 {
-    m_server.listen(QHostAddress::LocalHost, 0);
+    if (!fixtures::ListenReserved(m_server, QHostAddress::LocalHost, m_reservation))
+        qWarning("cannot listen on loopback: %s", qPrintable(m_server.errorString()));
     QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* socket = m_server.nextPendingConnection()) {
             m_clients.push_back(std::make_unique<WireClient>(socket));

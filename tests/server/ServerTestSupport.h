@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Fixtures.h"
+#include "ListenReserved.h"
 #include "Ports.h"
 #include "RequestJournal.h"
 
@@ -114,8 +115,8 @@ QString RequestText(const QString& action, const QString& mobileNo, const QStrin
 // A member of the JSON object at the start of a reply text ("" when missing).
 QString Member(const QString& reply, const QString& name);
 
-// The mobile-app version file served over HTTP on loopback; answers every GET with the status
-// and body set here, and counts the requests.
+// The mobile-app version file served over HTTP on loopback (on a reserved port); answers every
+// GET with the status and body set here, and counts the requests.
 class VersionServer : public QObject {
 public:
     VersionServer();
@@ -127,6 +128,7 @@ public:
     QString lastPath;
 
 private:
+    fixtures::PortReservation m_reservation;
     QTcpServer m_server;
 };
 
@@ -134,7 +136,8 @@ private:
 // (section "frmMain", key "CalderwickURL").
 void PointVersionURL(const QString& baseURL);
 
-// A stand-in relay server: takes the program's outgoing connections and keeps them.
+// A stand-in relay server (on a reserved port): takes the program's outgoing connections and
+// keeps them.
 class Relay : public QObject {
 public:
     Relay();
@@ -148,6 +151,7 @@ public:
     WireClient* ConnectionOf(const QString& mobileNo, QString* loginText = nullptr);
 
 private:
+    fixtures::PortReservation m_reservation;
     QTcpServer m_server;
     std::vector<std::unique_ptr<WireClient>> m_clients;
     QList<QString> m_logins;

@@ -52,6 +52,22 @@ private slots:
         }
     }
 
+    // The servers of the test process itself (the version file, the relay) listen on reserved
+    // ports too: a listen on a port of the kernel's choice fails when closed connections hold
+    // most of its range.
+    void inProcessServersOnReservedPorts()
+    {
+        QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+        QVERIFY(range.open(QIODevice::ReadOnly));
+        const QList<QByteArray> bounds = range.readAll().simplified().split(' ');
+        VersionServer versions;
+        Relay relay;
+        for (const quint16 port : {versions.Port(), relay.Port()}) {
+            QVERIFY(port != 0);
+            QVERIFY2(port < bounds.value(0).toInt() || port > bounds.value(1).toInt(), qPrintable(QString::number(port)));
+        }
+    }
+
     // A process that does not reserve its ports listens on the program's port first: the program
     // says it cannot listen, is started again on another port, and listens there itself.
     void takenPortStartsAgainElsewhere()
