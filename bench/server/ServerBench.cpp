@@ -101,23 +101,29 @@ private:
     qint64 m_startNs = 0;
 };
 
+// The newest text log of the program ("" when there is none).
+QString LogText(const QString& programFolder)
+{
+    QDir logs(programFolder + QStringLiteral("/LogFiles"));
+    const QStringList files = logs.entryList({QStringLiteral("Log_*.txt")}, QDir::Files, QDir::Name);
+    if (files.isEmpty())
+        return {};
+    QFile file(logs.filePath(files.last()));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+}
+
+// The program's own line when it cannot listen on `port`.
+QString RefusalText(quint16 port)
+{
+    return QStringLiteral("|Unable to Start Accepting Connection on Local Port : ") + QString::number(port)
+         + QStringLiteral(" Message : ");
+}
+
 bool WaitForLog(const QString& programFolder, const QString& text, int timeoutMs, const QProcess& process)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < timeoutMs && process.state() != QProcess::NotRunning) {
-        QDir logs(programFolder + QStringLiteral("/LogFiles"));
-        const QStringList files = logs.entryList({QStringLiteral("Log_*.txt")}, QDir::Files, QDir::Name);
-        if (!files.isEmpty()) {
-            QFile file(logs.filePath(files.last()));
-            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text.toUtf8()))
-                return true;
-        }
-        QEventLoop loop;
-        QTimer::singleShot(50, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return false;
+    return WaitFor([&] { return process.state() == QProcess::NotRunning || LogText(programFolder).contains(text); },
+                   timeoutMs)
+           && LogText(programFolder).contains(text);
 }
 
 }  // namespace
@@ -145,11 +151,26 @@ QByteArray CompanyListRequest(int client)
             .arg(MobileOf(client), ImeiOf(client)));
 }
 
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() >= timeoutMs)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
 // --- the version file ------------------------------------------------------------------------
 
 VersionServer::VersionServer()
 {
-    m_server.listen(QHostAddress::LocalHost, 0);
+    if (!fixtures::ListenReserved(m_server, QHostAddress::LocalHost, m_reservation))
+        std::fprintf(stderr, "the version file cannot be served: %s\n", qPrintable(m_server.errorString()));
     QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
         while (QTcpSocket* socket = m_server.nextPendingConnection()) {
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
@@ -277,10 +298,8 @@ bool Installation::Prepare(int companies, int mobiles, const QString& versionURL
     }
     platform::store::SaveSetting(QStringLiteral("Tessarin"), QStringLiteral("frmMain"), QStringLiteral("CalderwickURL"),
                                  versionURL);
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    port = probe.serverPort();
-    probe.close();
+    m_reservation = fixtures::PortReservation();
+    port = m_reservation.Port();
     m_mobiles = mobiles;
     WriteSettings(autoStart);
     return port != 0;
@@ -288,6 +307,7 @@ bool Installation::Prepare(int companies, int mobiles, const QString& versionURL
 
 void Installation::WriteSettings(bool autoStart)
 {
+    m_autoStart = autoStart;
     fixtures::SettingsFile settings;
     settings.StaticIP = true;
     settings.LocalPort = QString::number(port);
@@ -313,13 +333,34 @@ bool Installation::StartProgram(const QString& binarySource)
     environment.insert(QStringLiteral("CORVANTIS_MESSAGE_BOXES"), QStringLiteral("log"));
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(binary, {});
-    if (!process.waitForStarted(10000)
-        || !WaitForLog(ProgramFolder(), QStringLiteral("|Start Accepting Connection"), 20000, process)) {
-        std::fprintf(stderr, "the server did not start\n");
-        return false;
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        const qsizetype refusalsBefore = LogText(ProgramFolder()).count(RefusalText(port));
+        process.start(binary, {});
+        if (!process.waitForStarted(kPatienceMs)
+            || !WaitForLog(ProgramFolder(), QStringLiteral("|Start Accepting Connection"), kPatienceMs, process)) {
+            std::fprintf(stderr, "the server did not start\n");
+            return false;
+        }
+        // The line comes just before the listen: wait for the program's own listening socket, or
+        // its word that it cannot listen.
+        bool refused = false;
+        const bool listens = WaitFor([&] {
+            refused = LogText(ProgramFolder()).count(RefusalText(port)) > refusalsBefore;
+            return refused || process.state() == QProcess::NotRunning || fixtures::ProcessListensOn(process.processId(), port);
+        }, kPatienceMs) && !refused && fixtures::ProcessListensOn(process.processId(), port);
+        if (listens)
+            return true;
+        if (!refused)
+            break;
+        std::fprintf(stderr, "port %u was taken; starting the server again on another one\n", unsigned(port));
+        process.kill();
+        process.waitForFinished(kPatienceMs);
+        m_reservation = fixtures::PortReservation();
+        port = m_reservation.Port();
+        WriteSettings(m_autoStart);
     }
-    return true;
+    std::fprintf(stderr, "the server does not listen\n");
+    return false;
 }
 
 bool Installation::Start(const QString& binarySource, int companies, int mobiles, const QString& versionURL,

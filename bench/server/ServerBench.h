@@ -6,6 +6,9 @@
 // a server one request per connection as the mobile app does, and the figures of a run (requests/s,
 // latency percentiles, CPU per request, resident memory) printed one line per run.
 
+#include "ListenReserved.h"
+#include "Ports.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -14,9 +17,17 @@
 #include <QTemporaryDir>
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 namespace serverbench {
+
+// How long a wait for the server lasts at most: a machine busy with other work may take many
+// times what a quiet one takes.
+constexpr int kPatienceMs = 30000;
+
+// Runs the event loop until `condition` holds (true) or `timeoutMs` pass (false).
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs);
 
 // The mobile of client n and its IMEI number; the allowed mobiles of an installation are these.
 QString MobileOf(int client);
@@ -31,6 +42,7 @@ public:
     QString BaseURL() const;
 
 private:
+    fixtures::PortReservation m_reservation;
     QTcpServer m_server;
 };
 
@@ -69,7 +81,8 @@ public:
     // The settings file again, with or without AutoStart.
     void WriteSettings(bool autoStart);
     // Runs a copy of the program in the program folder (offscreen, message boxes to the log) and
-    // waits until it listens (AutoStart: the window minimised, as the program leaves it).
+    // waits until it listens itself (AutoStart: the window minimised, as the program leaves it);
+    // should another process hold the port all the same, it starts it again on another one.
     bool StartProgram(const QString& binarySource);
     // Prepare and StartProgram with AutoStart.
     bool Start(const QString& binarySource, int companies, int mobiles, const QString& versionURL, const QString& config);
@@ -86,6 +99,10 @@ public:
 private:
     QTemporaryDir m_root;
     int m_mobiles = 0;
+    bool m_autoStart = true;
+    // The port, outside the kernel's ephemeral range and locked against the other processes that
+    // reserve their ports so, until the installation goes.
+    fixtures::PortReservation m_reservation;
 };
 
 }  // namespace serverbench

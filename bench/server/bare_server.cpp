@@ -2,7 +2,8 @@
 // server that reads a request up to "<EOF>", answers a fixed reply and closes, one connection at
 // a time as they come. With --log <folder> it also writes each request and its reply to an
 // SQLite table as the real server's request log does (WAL, one committed INSERT before the reply
-// and one committed UPDATE, both statements prepared once). Prints its port when listening.
+// and one committed UPDATE, both statements prepared once). With --port <n> it listens there.
+// Prints its port when listening.
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -75,7 +76,10 @@ int main(int argc, char** argv)
                              "\"Android\":\"2.1.2\",\"iOS\":\"2.1.2\"}<EOF>";
     QTcpServer server;
     server.setListenBacklogSize(1024);  // as the real server: 200 clients at once overflow Qt's 50
-    if (!server.listen(QHostAddress::LocalHost, 0))
+    // --port <n>: the port to listen on (one the benchmark has reserved); else one of the kernel's.
+    const qsizetype portAt = args.indexOf(QStringLiteral("--port"));
+    const quint16 port = portAt > 0 && portAt + 1 < args.size() ? static_cast<quint16>(args.at(portAt + 1).toUInt()) : 0;
+    if (!server.listen(QHostAddress::LocalHost, port))
         return 2;
     QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
         while (QTcpSocket* socket = server.nextPendingConnection()) {

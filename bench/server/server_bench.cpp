@@ -35,17 +35,30 @@ double Measure(const char* label, qint64 pid, quint16 port, int concurrency, boo
     return PrintLine(label, concurrency, result, CpuSeconds(pid) - cpuBefore, floor, ResidentMiB(pid));
 }
 
-// A bare server process (the floor); its port from its first line.
-bool StartBare(QProcess& process, const QString& logFolder, quint16& port)
+// A bare server process (the floor) on a reserved port, kept in `reservation`; its port from
+// its first line. Started again on another port when it cannot listen.
+bool StartBare(QProcess& process, const QString& logFolder, quint16& port, fixtures::PortReservation& reservation)
 {
-    QStringList args;
-    if (!logFolder.isEmpty())
-        args << QStringLiteral("--log") << logFolder;
-    process.start(QStringLiteral(CORVANTIS_BARE_BINARY), args);
-    if (!process.waitForStarted(5000) || !process.waitForReadyRead(5000))
-        return false;
-    port = static_cast<quint16>(process.readLine().trimmed().toUInt());
-    return port != 0;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        fixtures::PortReservation next;
+        QStringList args;
+        if (!logFolder.isEmpty())
+            args << QStringLiteral("--log") << logFolder;
+        if (next.Port() != 0)
+            args << QStringLiteral("--port") << QString::number(next.Port());
+        process.start(QStringLiteral(CORVANTIS_BARE_BINARY), args);
+        if (!process.waitForStarted(kPatienceMs))
+            return false;
+        WaitFor([&] { return process.canReadLine() || process.state() == QProcess::NotRunning; }, kPatienceMs);
+        port = static_cast<quint16>(process.readLine().trimmed().toUInt());
+        if (port != 0) {
+            reservation = std::move(next);
+            return true;
+        }
+        process.kill();
+        process.waitForFinished(kPatienceMs);
+    }
+    return false;
 }
 
 // Sends `total` Login requests from 8 clients and prints the program's resident memory at each
@@ -81,10 +94,7 @@ int Soak(const QString& binary, qint64 total)
         std::fflush(stdout);
     }
     // The rows reach the table a moment after the last reply, from the program's journal.
-    QElapsedTimer waited;
-    waited.start();
-    while (installation.LogRows() < sent && waited.elapsed() < 5000)
-        QThread::msleep(50);
+    WaitFor([&] { return installation.LogRows() >= sent; }, kPatienceMs);
     installation.process.terminate();
     installation.process.waitForFinished(10000);
     std::printf("request log: %lld rows\n", static_cast<long long>(installation.LogRows()));
@@ -135,9 +145,10 @@ int main(int argc, char** argv)
     std::map<int, double> floor;
     QTemporaryDir bareLog;
     for (bool withLog : {false, true}) {
+        fixtures::PortReservation reservation;
         QProcess bare;
         quint16 port = 0;
-        if (!StartBare(bare, withLog ? bareLog.path() : QString(), port)) {
+        if (!StartBare(bare, withLog ? bareLog.path() : QString(), port, reservation)) {
             std::fprintf(stderr, "the bare server did not start\n");
             return 2;
         }

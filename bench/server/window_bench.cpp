@@ -78,18 +78,6 @@ void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
         std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
-bool WaitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs) {
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
-}
-
 // The clients on a thread of their own, while this thread's event loop serves the window.
 Result RunOnThread(quint16 port, int clients, double seconds)
 {
@@ -132,13 +120,13 @@ std::unique_ptr<frmTessarinMobileClient> StartWindow(Installation& installation,
     options.arguments = QStringList{QStringLiteral("/Bench")};
     auto window = std::make_unique<frmTessarinMobileClient>(options);
     window->show();
-    if (!WaitFor([&] { return window->IsStarted() || window->IsUnloaded(); }, 20000) || window->IsUnloaded()) {
+    if (!WaitFor([&] { return window->IsStarted() || window->IsUnloaded(); }, kPatienceMs) || window->IsUnloaded()) {
         std::fprintf(stderr, "the window did not start\n");
         return nullptr;
     }
     if (visible)
         window->Command(1)->click();
-    if (!WaitFor([&] { return window->Sockets()->IsListening(); }, 5000)) {
+    if (!WaitFor([&] { return window->Sockets()->IsListening(); }, kPatienceMs)) {
         std::fprintf(stderr, "the window does not listen\n");
         return nullptr;
     }

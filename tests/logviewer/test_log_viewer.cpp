@@ -145,7 +145,7 @@ class TestLogViewer : public QObject {
 
     static bool WaitFilter(frmTessarinMobileLog& window)
     {
-        return QTest::qWaitFor([&] { return !window.Timer()->isActive(); }, 5000);
+        return QTest::qWaitFor([&] { return !window.Timer()->isActive(); }, 30000);
     }
 
 private slots:
@@ -312,7 +312,7 @@ private slots:
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         window->TDBDate(box)->setFocus();
-        QVERIFY(QTest::qWaitFor([&] { return window->TDBDate(box)->hasFocus(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return window->TDBDate(box)->hasFocus(); }, 30000));
         window->TDBDate(0)->setDate(start);
         window->TDBDate(1)->setDate(last);
         window->Command(1)->setFocus();
@@ -569,7 +569,7 @@ private slots:
         QSignalSpy unloaded(&window, &frmTessarinMobileLog::Unloaded);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, 8)).center());
         QVERIFY(asked);
-        QTRY_COMPARE(unloaded.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(unloaded.size(), 1, 30000);
         QCOMPARE(unloaded[0][0].toInt(), 0);
         QVERIFY(window.IsUnloaded());
         QVERIFY(!QApplication::activeModalWidget());

@@ -123,7 +123,7 @@ class TestLogViewerDates : public QObject {
     bool Enter(int i, QDateTimeEdit::Section section)
     {
         Click(box(i), QPoint(8, box(i)->height() / 2));
-        if (!QTest::qWaitFor([&] { return box(i)->hasFocus(); }, 2000))
+        if (!QTest::qWaitFor([&] { return box(i)->hasFocus(); }, 30000))
             return false;
         box(i)->setSelectedSection(section);
         return true;
@@ -183,7 +183,7 @@ private slots:
         m_window = MakeWindow(m_installation->ProgramFolder(), m_lock.path());
         QVERIFY(StartActiveWindow(*m_window));
         box(0)->setFocus();
-        QVERIFY(QTest::qWaitFor([&] { return box(0)->hasFocus(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return box(0)->hasFocus(); }, 30000));
     }
     void cleanup()
     {
@@ -244,7 +244,7 @@ private slots:
             box(other)->setFocus(Qt::OtherFocusReason);
         }
         // The box has the focus back and keeps it: nothing moves any more while the user waits.
-        QVERIFY(QTest::qWaitFor([&] { return box(refusing)->hasFocus(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return box(refusing)->hasFocus(); }, 30000));
         QTest::qWait(300);
         QCOMPARE(focus.count, moves);
         const int settled = focus.count;
@@ -271,7 +271,7 @@ private slots:
         box(1)->setSelectedSection(QDateTimeEdit::DaySection);
         Type(&window(), QStringLiteral("10"));
         Click(box(0));
-        QVERIFY(QTest::qWaitFor([&] { return box(0)->hasFocus(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return box(0)->hasFocus(); }, 30000));
         QCOMPARE(box(1)->date(), kToday);
     }
 
@@ -316,7 +316,7 @@ private slots:
         QLineEdit* actionFilter = window().FilterBar()->Cell(2);
         Click(actionFilter);
         Type(&window(), QStringLiteral("Login"));
-        QVERIFY(QTest::qWaitFor([&] { return !window().Timer()->isActive(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !window().Timer()->isActive(); }, 30000));
         QCOMPARE(Ids(window()), QStringList({"3", "1"}));
 
         // A start date after today typed into its box.
@@ -384,7 +384,7 @@ private slots:
             QuickClick(window().Command(0));
         else
             Click(window().Command(0));
-        QVERIFY(QTest::qWaitFor([&] { return window().IsUnloaded(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return window().IsUnloaded(); }, 30000));
         QCOMPARE(window().ExitCode(), 0);
     }
 
@@ -407,7 +407,7 @@ private slots:
         QVERIFY(Enter(0, QDateTimeEdit::YearSection));
         Type(&window(), typed);
         Click(box(1));
-        QVERIFY(QTest::qWaitFor([&] { return box(1)->hasFocus(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return box(1)->hasFocus(); }, 30000));
         QCOMPARE(box(0)->date(), expected);
         QCOMPARE(box(0)->text(), expected.toString(QStringLiteral("dd/MM/yyyy")));
     }
@@ -440,7 +440,7 @@ private slots:
             QVERIFY(box(0)->hasFocus());
         } else {
             Click(box(1));
-            QVERIFY(QTest::qWaitFor([&] { return box(1)->hasFocus(); }, 2000));
+            QVERIFY(QTest::qWaitFor([&] { return box(1)->hasFocus(); }, 30000));
         }
         QCOMPARE(box(0)->date(), expected);
         QCOMPARE(box(0)->text(), expected.toString(QStringLiteral("dd/MM/yyyy")));
@@ -492,7 +492,7 @@ private slots:
         Key(&window(), Qt::Key_A, Qt::ControlModifier);
         Type(&window(), QStringLiteral("10032024"));  // today
         Key(&window(), Qt::Key_Tab);
-        QVERIFY(QTest::qWaitFor([&] { return !box(1)->hasFocus(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return !box(1)->hasFocus(); }, 30000));
         Click(window().Command(1));
         QCOMPARE(Ids(window()), QStringList({"3"}));
     }
@@ -510,7 +510,7 @@ private slots:
         QVERIFY(Wheel(box(0), -2));
         QCOMPARE(box(0)->date(), kToday);
         Key(&window(), Qt::Key_Tab);
-        QVERIFY(QTest::qWaitFor([&] { return box(1)->hasFocus(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return box(1)->hasFocus(); }, 30000));
     }
 
     // --- typing part by part ----------------------------------------------------------------
@@ -544,7 +544,7 @@ private slots:
         }
         Type(&window(), typed);
         Key(&window(), Qt::Key_Tab);
-        QVERIFY(QTest::qWaitFor([&] { return box(1)->hasFocus(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return box(1)->hasFocus(); }, 30000));
         QCOMPARE(box(0)->date(), expected);
     }
 
@@ -576,7 +576,7 @@ private slots:
             Key(&window(), Qt::Key_Backtab, Qt::ShiftModifier);
         else
             Key(&window(), Qt::Key_Tab);
-        QVERIFY(QTest::qWaitFor([&] { return box(1 - from)->hasFocus(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return box(1 - from)->hasFocus(); }, 30000));
         if (!typed.isEmpty())
             QCOMPARE(box(0)->date(), QDate(2024, 3, 9));
     }
@@ -622,7 +622,7 @@ private slots:
         QVERIFY(TypeWhole(0, typed));
         if (tab)
             Key(&window(), Qt::Key_Tab);
-        QTRY_COMPARE(boxes.texts.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, 30000);
         QVERIFY2(boxes.texts.at(0).contains(typed + QStringLiteral(" is not a date")), qPrintable(boxes.texts.at(0)));
         QCOMPARE(boxes.titles.at(0), window().windowTitle());
         QTest::qWait(200);
@@ -630,7 +630,7 @@ private slots:
         QCOMPARE(box(0)->date(), kToday);
         QCOMPARE(box(0)->text(), QStringLiteral("10/03/2024"));
         Key(&window(), Qt::Key_Tab);
-        QVERIFY(QTest::qWaitFor([&] { return box(1)->hasFocus(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return box(1)->hasFocus(); }, 30000));
         QCOMPARE(boxes.texts.size(), 1);
     }
 
@@ -671,17 +671,17 @@ private slots:
         box(index)->setDate(before);
         BoxRecorder boxes;
         ClickAt(index, pos);
-        QVERIFY(QTest::qWaitFor([&] { return box(index)->hasFocus(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return box(index)->hasFocus(); }, 30000));
         Type(&window(), typed);
         Key(&window(), Qt::Key_Tab);
         if (expected.isValid()) {
-            QVERIFY(QTest::qWaitFor([&] { return !box(index)->hasFocus(); }, 2000));
+            QVERIFY(QTest::qWaitFor([&] { return !box(index)->hasFocus(); }, 30000));
             QCOMPARE(box(index)->date(), expected);
             QCOMPARE(box(index)->text(), expected.toString(QStringLiteral("dd/MM/yyyy")));
             QCOMPARE(boxes.texts, QStringList());
             return;
         }
-        QTRY_COMPARE(boxes.texts.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, 30000);
         QCOMPARE(boxes.texts.at(0), said + QStringLiteral(" is not a date. Type a date as dd/mm/yyyy or dd/mm/yy."));
         QTest::qWait(200);
         QVERIFY(box(index)->hasFocus());
@@ -700,7 +700,7 @@ private slots:
         QCOMPARE(Ids(window()), QStringList({"3", "2", "1"}));
         logviewer::FilterHeader* bar = window().FilterBar();
         Click(bar->Cell(2));
-        QVERIFY(QTest::qWaitFor([&] { return bar->Cell(2)->hasFocus(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return bar->Cell(2)->hasFocus(); }, 30000));
         Type(&window(), QStringLiteral("login"));
         for (int i = 0; i < 4; ++i)
             Key(&window(), Qt::Key_Tab);
@@ -708,7 +708,7 @@ private slots:
         Type(&window(), QStringLiteral("10.0.0.3"));
         QCOMPARE(bar->Text(2), QStringLiteral("login"));
         QCOMPARE(bar->Text(6), QStringLiteral("10.0.0.3"));
-        QVERIFY(QTest::qWaitFor([&] { return !window().Timer()->isActive(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !window().Timer()->isActive(); }, 30000));
         QCOMPARE(Ids(window()), QStringList({"3"}));
         QVERIFY(bar->Cell(6)->hasFocus());
 
@@ -719,13 +719,13 @@ private slots:
         QCOMPARE(bar->Text(6), QStringLiteral("10.0.0.3"));
         // From the last filter cell Tab goes on into the rows, and stays there when the filter
         // typed just before runs; from the first, Shift+Tab goes back out of the grid.
-        QVERIFY(QTest::qWaitFor([&] { return !window().Timer()->isActive(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !window().Timer()->isActive(); }, 30000));
         Click(bar->Cell(7));
         Type(&window(), QStringLiteral("2024"));
         Key(&window(), Qt::Key_Tab);
         QVERIFY(window().Grid()->hasFocus());
         QVERIFY(window().Timer()->isActive());
-        QVERIFY(QTest::qWaitFor([&] { return !window().Timer()->isActive(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !window().Timer()->isActive(); }, 30000));
         QVERIFY(window().Grid()->hasFocus());
         QCOMPARE(bar->Text(7), QStringLiteral("2024"));
         Click(bar->Cell(0));

@@ -152,7 +152,7 @@ private slots:
         if (back)
             std::reverse(order.begin(), order.end());
         window().TDBDate(0)->setFocus(Qt::OtherFocusReason);
-        QTRY_COMPARE(Focused(), order.first());
+        QTRY_COMPARE_WITH_TIMEOUT(Focused(), order.first(), 30000);
         QStringList walked = {Focused()};
         for (int i = 1; i < order.size(); ++i) {
             Key(&window(), back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
@@ -185,18 +185,18 @@ private slots:
         logviewer::LogDateEdit* box = window().TDBDate(1);
         box->setDate(kNow.date().addDays(-1));
         box->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE(Focused(), QStringLiteral("TDBDate1"));
+        QTRY_COMPARE_WITH_TIMEOUT(Focused(), QStringLiteral("TDBDate1"), 30000);
         Key(&window(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-        QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget() != nullptr, 30000);
         QCOMPARE(box->date(), kNow.date().addDays(-1));  // opening changes nothing
         QWidget* popup = QApplication::activePopupWidget();
         Key(popup, Qt::Key_Left);
         Key(popup, Qt::Key(end));
-        QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget() == nullptr, 30000);
         QCOMPARE(box->date(), expected);
-        QTRY_COMPARE(Focused(), QStringLiteral("TDBDate1"));
+        QTRY_COMPARE_WITH_TIMEOUT(Focused(), QStringLiteral("TDBDate1"), 30000);
         Key(&window(), Qt::Key_Tab);
-        QTRY_COMPARE(Focused(), QStringLiteral("cmdCommand1"));
+        QTRY_COMPARE_WITH_TIMEOUT(Focused(), QStringLiteral("cmdCommand1"), 30000);
     }
 
     // Space and Enter press the button that has the focus.
@@ -219,10 +219,15 @@ private slots:
         // A filter typed, so that a load is seen by the cleared bar.
         Click(window().FilterBar()->Cell(2));
         Type(&window(), QStringLiteral("Login"));
-        QTRY_COMPARE(GridColumn(window(), 0), QStringList({"3", "1"}));
+        QTRY_COMPARE_WITH_TIMEOUT(GridColumn(window(), 0), QStringList({"3", "1"}), 30000);
         window().Command(button)->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE(Focused(), window().Command(button)->objectName());
+        QTRY_COMPARE_WITH_TIMEOUT(Focused(), window().Command(button)->objectName(), 30000);
         Key(&window(), Qt::Key(key));
+        // What the button does has happened (when it does something), and nothing else follows.
+        (void)QTest::qWaitFor([&] {
+            return window().IsUnloaded() || !opener.opened.isEmpty()
+                   || (button == 1 && GridColumn(window(), 0) == QStringList({"3", "2", "1"}));
+        }, 30000);
         QTest::qWait(100);
         QCOMPARE(window().IsUnloaded(), button == 0);
         QCOMPARE(opener.opened.size(), button == 2 ? 1 : 0);
@@ -258,14 +263,14 @@ private slots:
         QFETCH(QPoint, cell);
         QVERIFY(ClickCell(1, 3));
         Key(&window(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-        QTRY_COMPARE(Focused(), focus);
+        QTRY_COMPARE_WITH_TIMEOUT(Focused(), focus, 30000);
         QCOMPARE(QPoint(grid()->currentIndex().row(), grid()->currentIndex().column()), cell);
         // Back into the rows from where the key went: the current cell is where it was (a filter
         // cell makes its own column the current one).
         if (focus != QLatin1String("TDBGrid0")) {
             Key(&window(), key == Qt::Key_Tab ? Qt::Key_Backtab : Qt::Key_Tab,
                 key == Qt::Key_Tab ? Qt::ShiftModifier : Qt::NoModifier);
-            QTRY_COMPARE(Focused(), QStringLiteral("TDBGrid0"));
+            QTRY_COMPARE_WITH_TIMEOUT(Focused(), QStringLiteral("TDBGrid0"), 30000);
             QCOMPARE(QPoint(grid()->currentIndex().row(), grid()->currentIndex().column()), cell);
         }
     }
@@ -292,17 +297,20 @@ private slots:
         QVERIFY(ClickCell(1, 2));
         for (int c = 2; c < col; ++c)
             Key(&window(), Qt::Key_Right);
-        QTRY_COMPARE(grid()->currentIndex().column(), col);
+        QTRY_COMPARE_WITH_TIMEOUT(grid()->currentIndex().column(), col, 30000);
         QString text;
         MemoSession session;
         session.inside = [&](frmMemo& memo) { text = memo.txtMemo()->toPlainText(); };
         Key(&window(), Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
-        QTest::qWait(300);
+        if (opens)
+            (void)QTest::qWaitFor([&] { return session.opened; }, 30000);
+        else
+            QTest::qWait(300);  // time enough for a window that should not open
         QCOMPARE(session.opened, opens);
         if (opens)
             QVERIFY2(text.contains(QStringLiteral("9820000002")), qPrintable(text));
         QVERIFY(!window().IsUnloaded());
-        QTRY_COMPARE(Focused(), QStringLiteral("TDBGrid0"));
+        QTRY_COMPARE_WITH_TIMEOUT(Focused(), QStringLiteral("TDBGrid0"), 30000);
     }
 
     // The text window: the box takes the focus (from the start, and by a click) without taking
@@ -330,7 +338,7 @@ private slots:
             text = box->toPlainText();
             if (click)
                 Click(box->viewport(), QPoint(20, 20));
-            focused = QTest::qWaitFor([&] { return box->hasFocus(); }, 2000);
+            focused = QTest::qWaitFor([&] { return box->hasFocus(); }, 30000);
             Key(&memo, Qt::Key_X);
             Key(&memo, Qt::Key_Delete);
             typedText = box->toPlainText();
@@ -341,16 +349,16 @@ private slots:
             Key(&memo, Qt::Key_A, Qt::ControlModifier);
             selected = static_cast<int>(box->textCursor().selectedText().size());
             Key(&memo, Qt::Key_C, Qt::ControlModifier);
-            (void)QTest::qWaitFor([&] { return QApplication::clipboard()->text() != QLatin1String("before"); }, 2000);
+            (void)QTest::qWaitFor([&] { return QApplication::clipboard()->text() != QLatin1String("before"); }, 30000);
             copied = QApplication::clipboard()->text();
             Key(&memo, Qt::Key_Escape);
-            closedByEsc = QTest::qWaitFor([&] { return !memo.isVisible(); }, 2000);
+            closedByEsc = QTest::qWaitFor([&] { return !memo.isVisible(); }, 30000);
         };
         if (click)
             Click(grid()->viewport(), grid()->visualRect(grid()->currentIndex()).center());
         else
             Key(&window(), Qt::Key_Space);
-        QTRY_VERIFY(session.opened);
+        QTRY_VERIFY_WITH_TIMEOUT(session.opened, 30000);
         QVERIFY(text.contains(QStringLiteral("9830000003")));
         QVERIFY(focused);
         QCOMPARE(typedText, text);
@@ -358,7 +366,7 @@ private slots:
         QCOMPARE(selected, text.size());
         QCOMPARE(copied, text);
         QVERIFY(closedByEsc);
-        QTRY_COMPARE(Focused(), QStringLiteral("TDBGrid0"));
+        QTRY_COMPARE_WITH_TIMEOUT(Focused(), QStringLiteral("TDBGrid0"), 30000);
     }
 };
 

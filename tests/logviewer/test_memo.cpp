@@ -22,7 +22,7 @@ class TestMemo : public QObject {
     {
         bool inspected = false;
         QTimer::singleShot(0, &memo, [&] {
-            (void)QTest::qWaitFor([&] { return memo.isVisible(); }, 5000);
+            (void)QTest::qWaitFor([&] { return memo.isVisible(); }, 30000);
             inspect(memo);
             inspected = true;
             memo.close();

@@ -1,6 +1,7 @@
 // The ODBC route of the database layer, run through the SQLite ODBC driver, the quoting of
 // connection texts, and the SQL Server route's behaviour against servers that cannot be
 // reached, that never answer, or that capture the login the FreeTDS driver sends.
+#include "ListenReserved.h"
 #include "database/Connection.h"
 #include "database/ConnectionString.h"
 #include "database/DatabaseError.h"
@@ -414,10 +415,11 @@ private slots:
         QFETCH(bool, silentServer);
         if (!OdbcDriverRegistered(QStringLiteral("FreeTDS")))
             QSKIP("the FreeTDS ODBC driver is not registered");
+        fixtures::PortReservation reservation;
         QTcpServer silent;
         quint16 port = 1;
         if (silentServer) {
-            QVERIFY(silent.listen(QHostAddress::LocalHost));
+            QVERIFY(fixtures::ListenReserved(silent, QHostAddress::LocalHost, reservation));
             port = silent.serverPort();
         }
         ScopedEnv driver("CORVANTIS_ODBC_DRIVER", "FreeTDS");
@@ -459,8 +461,9 @@ private slots:
         QFETCH(QString, database);
         if (!OdbcDriverRegistered(QStringLiteral("FreeTDS")))
             QSKIP("the FreeTDS ODBC driver is not registered");
+        fixtures::PortReservation reservation;
         QTcpServer server;
-        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QVERIFY(fixtures::ListenReserved(server, QHostAddress::LocalHost, reservation));
         // TDS 7.0 sends the login packet at once; the server never answers it, so the
         // connection fails after the timeout and the packet waits in the socket.
         ScopedEnv driver("CORVANTIS_ODBC_DRIVER", "FreeTDS");
@@ -485,8 +488,9 @@ private slots:
     // connection is tried, rather than letting its remainder be read as further keys.
     void valueFreeTdsCannotTakeIsRefused()
     {
+        fixtures::PortReservation reservation;
         QTcpServer server;
-        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QVERIFY(fixtures::ListenReserved(server, QHostAddress::LocalHost, reservation));
         ScopedEnv driver("CORVANTIS_ODBC_DRIVER", "FreeTDS");
         ScopedEnv options("CORVANTIS_ODBC_OPTIONS", Tds70Options(server.serverPort()));
         db::Connection cn;

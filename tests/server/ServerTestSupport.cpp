@@ -8,11 +8,14 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <unistd.h>
 
@@ -20,12 +23,29 @@ namespace servertest {
 
 quint16 FreePort()
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
+    return fixtures::ReservePort();
 }
+
+namespace {
+
+const QString kStartAccepting = QStringLiteral("Start Accepting Connection for mobile clients.");
+
+// The program's own line when it cannot listen on `port`.
+QString RefusalText(quint16 port)
+{
+    return QStringLiteral("|Unable to Start Accepting Connection on Local Port : ") + QString::number(port)
+         + QStringLiteral(" Message : ");
+}
+
+// The local port of a settings file's text (0 when it has none).
+quint16 SettingsPort(const QString& settingsText)
+{
+    platform::JsonObject settings;
+    settings.Load(settingsText);
+    return static_cast<quint16>(settings.StringOf(QStringLiteral("LocalPort")).toUInt());
+}
+
+}  // namespace
 
 // --- installation ------------------------------------------------------------------------------
 
@@ -228,7 +248,8 @@ QString Member(const QString& reply, const QString& name)
 
 VersionServer::VersionServer()
 {
-    m_server.listen(QHostAddress::LocalHost, 0);
+    if (!fixtures::ListenReserved(m_server, QHostAddress::LocalHost, m_reservation))
+        qWarning("cannot listen on loopback: %s", qPrintable(m_server.errorString()));
     QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* socket = m_server.nextPendingConnection()) {
             auto* buffer = new QByteArray;
@@ -268,7 +289,8 @@ void PointVersionURL(const QString& baseURL)
 
 Relay::Relay()
 {
-    m_server.listen(QHostAddress::LocalHost, 0);
+    if (!fixtures::ListenReserved(m_server, QHostAddress::LocalHost, m_reservation))
+        qWarning("cannot listen on loopback: %s", qPrintable(m_server.errorString()));
     QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* socket = m_server.nextPendingConnection()) {
             m_clients.push_back(std::make_unique<WireClient>(socket));
@@ -288,7 +310,7 @@ WireClient* Relay::ConnectionOf(const QString& mobileNo, QString* loginText)
 {
     for (int i = 0; i < ConnectionCount(); ++i) {
         if (m_logins.at(i).isEmpty())
-            m_logins[i] = m_clients.at(i)->ReadReply(3000);
+            m_logins[i] = m_clients.at(i)->ReadReply(kPatienceMs);
         if (Member(m_logins.at(i), QStringLiteral("MobileNo")) == mobileNo) {
             if (loginText)
                 *loginText = m_logins.at(i);
@@ -385,16 +407,36 @@ bool ServerProcess::Start(const QString& versionBaseURL, const QStringList& argu
         if (before)
             before();
     });
+    const quint16 port = SettingsPort(m_installation.SettingsText());
+    m_refusalsAtStart = port ? m_installation.NewestLogText().count(RefusalText(port)) : 0;
     m_process.start(program, arguments);
-    return m_process.waitForStarted(10000);
+    return m_process.waitForStarted(kPatienceMs);
 }
 
 bool ServerProcess::WaitForLog(const QString& text, int timeoutMs) const
 {
-    return QTest::qWaitFor([&] { return m_installation.NewestLogText().contains(text)
-                                        || m_process.state() == QProcess::NotRunning; },
-                           timeoutMs)
-           && m_installation.NewestLogText().contains(text);
+    QElapsedTimer clock;
+    clock.start();
+    const bool found = QTest::qWaitFor([&] { return m_installation.NewestLogText().contains(text)
+                                                    || m_process.state() == QProcess::NotRunning; },
+                                       timeoutMs)
+                       && m_installation.NewestLogText().contains(text);
+    // The line comes just before the program listens: the caller talks to it next.
+    if (found && text.endsWith(kStartAccepting) && m_programFolder == m_installation.ProgramFolder()) {
+        if (const quint16 port = SettingsPort(m_installation.SettingsText()))
+            return WaitListening(port, std::max<qint64>(timeoutMs - clock.elapsed(), 1000));
+    }
+    return found;
+}
+
+bool ServerProcess::WaitListening(quint16 port, int timeoutMs, bool* refused) const
+{
+    const auto said = [&] { return m_installation.NewestLogText().count(RefusalText(port)) > m_refusalsAtStart; };
+    const auto listens = [&] { return fixtures::ProcessListensOn(m_process.processId(), port); };
+    (void)QTest::qWaitFor([&] { return listens() || said() || m_process.state() == QProcess::NotRunning; }, timeoutMs);
+    if (refused)
+        *refused = said();
+    return listens();
 }
 
 void ServerProcess::SetClock(const QDateTime& now)
@@ -425,12 +467,44 @@ ListeningProgram::ListeningProgram() : port(FreePort()), server(installation)
 
 bool ListeningProgram::Start(const QString& versionBaseURL, const QProcessEnvironment& extra)
 {
-    if (!installation.IsValid() || !server.Start(versionBaseURL, {}, extra))
+    if (!installation.IsValid())
         return false;
-    if (server.WaitForLog(QStringLiteral("|Start Accepting Connection for mobile clients.")))
-        return true;
-    qWarning("%s", qPrintable(server.Output()));
-    return false;
+    for (int attempt = 1;; ++attempt) {
+        // What the log holds before the start, so that a start given up leaves no line of its own.
+        const QDir logs(installation.ProgramFolder() + QStringLiteral("/LogFiles"));
+        const QStringList logsBefore = logs.entryList({QStringLiteral("Log_*.txt")}, QDir::Files, QDir::Name);
+        const QString newestBefore = logsBefore.isEmpty() ? QString() : logs.filePath(logsBefore.last());
+        const qint64 newestSize = newestBefore.isEmpty() ? 0 : QFileInfo(newestBefore).size();
+        if (!server.Start(versionBaseURL, {}, extra))
+            return false;
+        bool refused = false;
+        const bool started = server.WaitForLog(QStringLiteral("|") + kStartAccepting);
+        if (server.WaitListening(port, started ? kPatienceMs : 0, &refused) && started)
+            return true;
+        if (!refused || attempt == 5) {
+            qWarning("%s", qPrintable(server.Output()));
+            return false;
+        }
+        // Another process listens there: once more on another port.
+        qWarning("port %u was taken; starting again on another one", unsigned(port));
+        server.Kill();
+        for (const QString& name : logs.entryList({QStringLiteral("Log_*.txt")}, QDir::Files, QDir::Name)) {
+            const QString path = logs.filePath(name);
+            if (path == newestBefore)
+                QFile::resize(path, newestSize);
+            else if (!logsBefore.contains(name))
+                QFile::remove(path);
+        }
+        const quint16 next = FreePort();
+        QString text = installation.SettingsText();
+        text.replace(QRegularExpression(QStringLiteral("(\"LocalPort\"\\s*:\\s*\")%1\"").arg(port)),
+                     QStringLiteral("\\1%1\"").arg(next));
+        QFile file(installation.ProgramFolder() + QStringLiteral("/TessarinMobileClientSettings.json"));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0)
+            return false;
+        file.close();
+        port = next;
+    }
 }
 
 // --- the program as the system sees it ----------------------------------------------------------

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Fixtures.h"
+#include "ListenReserved.h"
+#include "Ports.h"
 #include "RequestJournal.h"
 
 #include <QByteArray>
@@ -29,7 +31,13 @@ inline const QString kOtherCompany = QStringLiteral("OTHERCO");
 inline const QString kUserID = QStringLiteral("PEMO");
 inline const QString kPassword = QStringLiteral("pemo");
 
-// A free TCP port on loopback (taken and given back at once).
+// How long a test waits for something that a quiet machine does in a second or less: a machine
+// busy with other work (a parallel test run, a build) may take many times as long.
+constexpr int kPatienceMs = 30000;
+
+// A TCP port for a program to listen on: outside the kernel's ephemeral range and reserved for
+// this process until it ends (fixtures::ReservePort), so that no other test process, and no
+// client or server that lets the kernel choose its port, takes it before the program listens.
 quint16 FreePort();
 
 // Points this process's per-user settings store at a folder of its own.
@@ -79,13 +87,13 @@ public:
     // Takes over a socket that is already connected (the relay's side).
     explicit WireClient(QTcpSocket* adopted);
     ~WireClient();
-    bool Connect(quint16 port, int timeoutMs = 5000);
+    bool Connect(quint16 port, int timeoutMs = kPatienceMs);
     void Write(const QByteArray& bytes);
     // The next reply up to and including its "<EOF>" (the marker itself as sent), "" when none
     // comes in time.
-    QString ReadReply(int timeoutMs = 10000);
+    QString ReadReply(int timeoutMs = kPatienceMs);
     // True once the server has closed the connection.
-    bool WaitClosed(int timeoutMs = 5000);
+    bool WaitClosed(int timeoutMs = kPatienceMs);
     bool IsConnected() const;
     QTcpSocket& Socket() { return *m_socket; }
 
@@ -107,8 +115,8 @@ QString RequestText(const QString& action, const QString& mobileNo, const QStrin
 // A member of the JSON object at the start of a reply text ("" when missing).
 QString Member(const QString& reply, const QString& name);
 
-// The mobile-app version file served over HTTP on loopback; answers every GET with the status
-// and body set here, and counts the requests.
+// The mobile-app version file served over HTTP on loopback (on a reserved port); answers every
+// GET with the status and body set here, and counts the requests.
 class VersionServer : public QObject {
 public:
     VersionServer();
@@ -120,6 +128,7 @@ public:
     QString lastPath;
 
 private:
+    fixtures::PortReservation m_reservation;
     QTcpServer m_server;
 };
 
@@ -127,20 +136,22 @@ private:
 // (section "frmMain", key "CalderwickURL").
 void PointVersionURL(const QString& baseURL);
 
-// A stand-in relay server: takes the program's outgoing connections and keeps them.
+// A stand-in relay server (on a reserved port): takes the program's outgoing connections and
+// keeps them.
 class Relay : public QObject {
 public:
     Relay();
     ~Relay() override;
     quint16 Port() const { return m_server.serverPort(); }
     // Waits until `count` connections have been taken in.
-    bool WaitConnections(int count, int timeoutMs = 10000);
+    bool WaitConnections(int count, int timeoutMs = kPatienceMs);
     int ConnectionCount() const { return static_cast<int>(m_clients.size()); }
     WireClient* Connection(int index) { return m_clients.at(index).get(); }
     // The connection whose first message (the login) names this mobile; nullptr if none.
     WireClient* ConnectionOf(const QString& mobileNo, QString* loginText = nullptr);
 
 private:
+    fixtures::PortReservation m_reservation;
     QTcpServer m_server;
     std::vector<std::unique_ptr<WireClient>> m_clients;
     QList<QString> m_logins;
@@ -163,8 +174,13 @@ public:
     // version address, and starts it.
     bool Start(const QString& versionBaseURL, const QStringList& arguments = {},
                const QProcessEnvironment& extra = QProcessEnvironment());
-    // Waits until the text log holds `text`.
-    bool WaitForLog(const QString& text, int timeoutMs = 15000) const;
+    // Waits until the text log holds `text`. Waiting for the line the program writes as it starts
+    // accepting connections also waits until it listens (WaitListening on the settings' port).
+    bool WaitForLog(const QString& text, int timeoutMs = kPatienceMs) const;
+    // Waits until the program itself listens on `port` (seen in /proc, not by a connect that might
+    // reach another process); false when it says it cannot listen there, or ends, or the time
+    // passes. `refused` tells whether it said it cannot.
+    bool WaitListening(quint16 port, int timeoutMs = kPatienceMs, bool* refused = nullptr) const;
     void SetClock(const QDateTime& now);
     // Ends the program at once, as a crash would.
     void Kill();
@@ -189,13 +205,17 @@ private:
     QProcess m_process;
     QByteArray m_output;
     QList<int> m_ignoredAtStart;
+    // How many times the log said that the program could not listen, when it was started.
+    qsizetype m_refusalsAtStart = 0;
 };
 
 // The real program on an installation of its own, set to listen on a free port with the
 // default mobiles (Installation::ListeningSettings).
 struct ListeningProgram {
     ListeningProgram();
-    // Starts it and waits until it listens; false when it does not.
+    // Starts it and waits until it listens there itself; false when it does not. Should the port
+    // be taken all the same (by a process that does not reserve its ports), the program is started
+    // again on another one, written into the settings file as it stands; `port` follows.
     bool Start(const QString& versionBaseURL, const QProcessEnvironment& extra = QProcessEnvironment());
     pid_t Pid() { return static_cast<pid_t>(server.Process().processId()); }
 

@@ -43,7 +43,7 @@ inline std::unique_ptr<frmTessarinMobileClient> MakeWindow(const QString& progra
 }
 
 // Shows the window and waits for the end of its start-up; true when it runs on.
-inline bool StartWindow(frmTessarinMobileClient& window, int timeoutMs = 15000)
+inline bool StartWindow(frmTessarinMobileClient& window, int timeoutMs = kPatienceMs)
 {
     window.show();
     (void)QTest::qWaitFor([&] { return window.IsStarted() || window.IsUnloaded(); }, timeoutMs);

@@ -67,10 +67,13 @@ private slots:
         WireClient client;
         QVERIFY(client.Connect(m_port));
         const QString login = LoginText(kMobile1, QStringLiteral("IMEI-1"));
+        // Each piece is taken in on its own: the next is sent once the program has logged the one before.
+        const auto pieces = [&] { return m_installation->NewestLogText().count(QStringLiteral("|Data Received From Mobile No. ")); };
+        const qsizetype before = pieces();
         client.Write(platform::ansi::Encode(login.left(login.size() - 5) + QStringLiteral("<e")));
-        QTest::qWait(150);
+        QVERIFY(QTest::qWaitFor([&] { return pieces() >= before + 1; }, kPatienceMs));
         client.Write("o");
-        QTest::qWait(150);
+        QVERIFY(QTest::qWaitFor([&] { return pieces() >= before + 2; }, kPatienceMs));
         client.Write("f>");
         const QString reply = client.ReadReply();
         QCOMPARE(reply, QStringLiteral("{\"Action\":\"Login\",\"MobileNo\":\"9000000001\",\"Status\":1,\"Message\":\"Success\","
@@ -185,14 +188,14 @@ private slots:
                                  &lock, SQLITE_OPEN_READWRITE, nullptr),
                  SQLITE_OK);
         QCOMPARE(sqlite3_exec(lock, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-        QTRY_VERIFY_WITH_TIMEOUT(m_installation->JournalRecords().empty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_installation->JournalRecords().empty(), kPatienceMs);
         const int before = static_cast<int>(m_installation->RequestLogRows().size());
         WireClient client;
         QVERIFY(client.Connect(m_port));
         const QString request = RequestText(QStringLiteral("CompanyList"), kMobile1, QStringLiteral("IMEI-1"));
         client.Write(platform::ansi::Encode(request));
         std::vector<RequestJournal::Record> records;
-        QTRY_VERIFY_WITH_TIMEOUT(!(records = m_installation->JournalRecords()).empty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!(records = m_installation->JournalRecords()).empty(), kPatienceMs);
         QCOMPARE(records.size(), size_t(1));
         QCOMPARE(records[0].kind, RequestJournal::Record::Request);
         QCOMPARE(records[0].action, QStringLiteral("CompanyList"));
@@ -212,11 +215,11 @@ private slots:
             QCOMPARE(records[1].ticket, records[0].ticket);
             QCOMPARE(records[1].text + QStringLiteral("<EOF>"), reply);
         }
-        QTRY_COMPARE_WITH_TIMEOUT((rows = m_installation->RequestLogRows()).size(), before + 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT((rows = m_installation->RequestLogRows()).size(), before + 1, kPatienceMs);
         QCOMPARE(rows.last().at(0), QStringLiteral("CompanyList"));
         QCOMPARE(rows.last().at(7) + QStringLiteral("<EOF>"), reply);
         QVERIFY(!rows.last().at(6).startsWith(QStringLiteral("1899-12-30")));
-        QTRY_VERIFY_WITH_TIMEOUT(m_installation->JournalRecords().empty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_installation->JournalRecords().empty(), kPatienceMs);
     }
 
     void firstIMEINoSavedAtOnce()
@@ -232,7 +235,7 @@ private slots:
 
     void requestLogRows()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(m_installation->JournalRecords().empty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_installation->JournalRecords().empty(), kPatienceMs);
         const QList<QStringList> rows = m_installation->RequestLogRows();
         QVERIFY(rows.size() >= 10);
         // The first login: an empty reply stored, the lower-case marker not stored.
@@ -287,7 +290,7 @@ private slots:
     {
         QFETCH(QString, request);
         QFETCH(QString, column);
-        QTRY_VERIFY_WITH_TIMEOUT(m_installation->JournalRecords().empty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_installation->JournalRecords().empty(), kPatienceMs);
         const int before = static_cast<int>(m_installation->RequestLogRows().size());
         const qsizetype logFrom = m_installation->NewestLogText().size();
         QVERIFY(!Send(request).isEmpty());
@@ -370,7 +373,7 @@ private slots:
         m_server->SetClock(At(QStringLiteral("2024-06-15T11:30:00")));
         QVERIFY(m_server->Start(m_versions->BaseURL()));
         QList<QStringList> rows;
-        QTRY_COMPARE_WITH_TIMEOUT((rows = m_installation->RequestLogRows()).size(), before + requests, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT((rows = m_installation->RequestLogRows()).size(), before + requests, kPatienceMs);
         QCOMPARE(rows.last().at(0), QStringLiteral("DashBoard"));
         QCOMPARE(rows.last().at(7), QStringLiteral("{\"Status\":1}"));
         QVERIFY(m_installation->JournalRecords().empty());
@@ -394,7 +397,7 @@ private slots:
         QDir().mkpath(folder);
         ServerProcess server(installation, folder);
         QVERIFY(server.Start(m_versions->BaseURL()));
-        QVERIFY(server.Process().waitForFinished(15000));
+        QVERIFY(server.Process().waitForFinished(kPatienceMs));
         QCOMPARE(server.Process().exitCode(), 1);
         QVERIFY2(server.Output().contains(QStringLiteral("Message box: Corvantis | Application must be in CALDERWICK\\Corvantis Folder.")),
                  qPrintable(server.Output()));
@@ -412,7 +415,7 @@ private slots:
         sameUser.insert(QStringLiteral("TMPDIR"), first.TempFolder());
         ServerProcess second(installation);
         QVERIFY(second.Start(m_versions->BaseURL(), {}, sameUser));
-        QVERIFY(second.Process().waitForFinished(15000));
+        QVERIFY(second.Process().waitForFinished(kPatienceMs));
         QCOMPARE(second.Process().exitCode(), 1);
         QVERIFY2(second.Output().contains(QStringLiteral("| Tessarin Mobile Client is already running.")),
                  qPrintable(second.Output()));

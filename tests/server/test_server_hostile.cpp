@@ -85,9 +85,11 @@ private slots:
         const QString action = dataRequest ? QStringLiteral("CompanyList") : QStringLiteral("Login");
         QVERIFY2(log.contains(QStringLiteral("|Data Sending Complete for Mobile No.9000000001 Client Index : 1 Action : ") + action),
                  qPrintable(log));
-        // The row reaches the table a moment after the reply.
+        // The row reaches the table a moment after the reply (after the login's row, when a login
+        // came first).
         QList<QStringList> rows;
-        QTRY_VERIFY_WITH_TIMEOUT(!(rows = running.installation->RequestLogRows()).isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!(rows = running.installation->RequestLogRows()).isEmpty() && rows.last().at(0) == action,
+                                 kPatienceMs);
         if (dataRequest)
             QCOMPARE(rows.last().at(7) + QStringLiteral("<EOF>"), reply);
     }
@@ -100,8 +102,10 @@ private slots:
         QVERIFY(running.window->IsStarted());
         const auto connect = [&] {
             auto client = std::make_unique<WireClient>();
-            const bool connected = client->Connect(running.port);
-            QTest::qWait(30);  // taken in by the server before the next one comes
+            const int before = running.window->Sockets()->Count();
+            const bool connected = client->Connect(running.port)
+                                   // taken in by the server before the next one comes
+                                   && QTest::qWaitFor([&] { return running.window->Sockets()->Count() > before; }, kPatienceMs);
             return connected ? std::move(client) : nullptr;
         };
         const auto login = [](int i) { return LoginText(QStringLiteral("80000000%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("IMEI-X")); };
@@ -130,7 +134,7 @@ private slots:
         for (int i = 4; i < 12; ++i)
             QVERIFY(!clients[size_t(i)]->ReadReply().isEmpty());
         QList<QStringList> rows;
-        QTRY_COMPARE_WITH_TIMEOUT((rows = running.installation->RequestLogRows()).size(), 12, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT((rows = running.installation->RequestLogRows()).size(), 12, kPatienceMs);
         QStringList served;
         for (int i = 4; i < 12; ++i)
             served << rows.at(i).at(1);
@@ -190,11 +194,24 @@ private slots:
         QCOMPARE(running.window->Limits().nMaxPendingBytes, 300000);
         std::vector<std::unique_ptr<WireClient>> clients;
         const QList<int> sizes = {100000, 120000, 90000};
+        const QByteArray head = "{\"Action\":\"Login\",\"Pad\":\"";
+        // What the window has taken in from a client so far, from its "Data Received" lines.
+        const auto received = [&](int index) {
+            const QString marker = QStringLiteral("Data Received From Mobile No.  Client Index : %1 Data Length : ").arg(index);
+            qsizetype total = 0;
+            for (const QString& line : running.window->PaneText().split(QStringLiteral("\r\n")))
+                if (line.contains(marker))
+                    total += line.section(marker, 1).toLongLong();
+            return total;
+        };
         for (int size : sizes) {
             clients.push_back(std::make_unique<WireClient>());
             QVERIFY(clients.back()->Connect(running.port));
-            clients.back()->Write("{\"Action\":\"Login\",\"Pad\":\"" + QByteArray(size, 'x'));
-            QTest::qWait(200);
+            clients.back()->Write(head + QByteArray(size, 'x'));
+            // Taken in whole (or the connection closed) before the next client sends.
+            const int index = int(clients.size());
+            (void)QTest::qWaitFor([&] { return received(index) >= head.size() + size || !clients.back()->IsConnected(); },
+                                  kPatienceMs);
         }
         QVERIFY(clients[1]->WaitClosed());
         QVERIFY(clients[0]->IsConnected());
@@ -225,7 +242,9 @@ private slots:
             clients.push_back(std::make_unique<WireClient>());
             QVERIFY(clients.back()->Connect(port));
         }
-        QTest::qWait(500);
+        // The program has taken in what it can: it says so when no descriptor is left.
+        (void)QTest::qWaitFor([&] { return program.installation.NewestLogText().contains(QStringLiteral("|Unable to accept connection. Message : ")); },
+                              kPatienceMs);
         clients.clear();
         QElapsedTimer timer;
         timer.start();
@@ -279,7 +298,9 @@ private slots:
         }
         // The last one was not taken in; its login waits with it.
         clients.back()->Write(platform::ansi::Encode(LoginText(kMobile1, QStringLiteral("IMEI-1"))));
-        QTest::qWait(500);  // the program has taken in what it can
+        // The program has taken in what it can: it says so when no descriptor is left.
+        QVERIFY(QTest::qWaitFor([&] { return installation.NewestLogText().contains(QStringLiteral("|Unable to accept connection. Message : ")); },
+                                kPatienceMs));
         const auto cpuTicks = [&] {
             QFile stat(procFolder + QStringLiteral("/stat"));
             if (!stat.open(QIODevice::ReadOnly))
@@ -304,7 +325,7 @@ private slots:
         WireClient* waiting = clients.back().get();
         for (size_t i = 0; i + 1 < clients.size(); ++i)
             clients[i].reset();
-        const QString reply = waiting->ReadReply(5000);
+        const QString reply = waiting->ReadReply(kPatienceMs);
         QVERIFY2(Member(reply, QStringLiteral("Status")) == QStringLiteral("1"), qPrintable(installation.NewestLogText().right(2000)));
         QVERIFY(waiting->WaitClosed());
         QCOMPARE(Member(Exchange(port, LoginText(kMobile1, QStringLiteral("IMEI-1"))), QStringLiteral("Status")),

@@ -119,7 +119,7 @@ private slots:
     void acceptedLoginBindsConnection()
     {
         m_link1->Write(platform::ansi::Encode(AnswerText(kMobile1, 1, QStringLiteral("Success"))));
-        QVERIFY(QTest::qWaitFor([&] { return Pane().contains(QStringLiteral("Login to Server Successful for Mobile No.9000000001 Client Index : 1")); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return Pane().contains(QStringLiteral("Login to Server Successful for Mobile No.9000000001 Client Index : 1")); }, kPatienceMs));
         QCOMPARE(m_window->GetTCPIndex(kMobile1), qint16(1));
         // The answer itself is not answered.
         QVERIFY(m_link1->ReadReply(300).isEmpty());
@@ -132,6 +132,8 @@ private slots:
         QCOMPARE(Member(reply, QStringLiteral("Action")), QStringLiteral("CompanyList"));
         QCOMPARE(Member(reply, QStringLiteral("Status")), QStringLiteral("1"));
         QVERIFY(reply.contains(QStringLiteral("\"FldNm\":\"TESTCO\"")));
+        QVERIFY(QTest::qWaitFor([&] { return Pane().contains(QStringLiteral("Data Sending Complete for Mobile No.9000000001 Client Index : 1 Action : CompanyList")); },
+                                kPatienceMs));
         QTest::qWait(200);
         QVERIFY(m_link1->IsConnected());
         QVERIFY(Pane().contains(QStringLiteral("Data Sending Complete for Mobile No.9000000001 Client Index : 1 Action : CompanyList")));
@@ -214,7 +216,7 @@ private slots:
     void rejectedLoginAnswersNothing()
     {
         m_link3->Write(platform::ansi::Encode(AnswerText(kMobile3, 0, QStringLiteral("Unknown account"))));
-        QVERIFY(QTest::qWaitFor([&] { return Pane().contains(QStringLiteral("Login to Server Rejected for Mobile No.9000000003 Client Index : 3 Message : Unknown account")); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return Pane().contains(QStringLiteral("Login to Server Rejected for Mobile No.9000000003 Client Index : 3 Message : Unknown account")); }, kPatienceMs));
         QCOMPARE(m_window->GetTCPIndex(kMobile3), qint16(0));
         m_link3->Write(platform::ansi::Encode(RelayRequest(QStringLiteral("CompanyList"), kMobile3)));
         const QString reply = m_link3->ReadReply();
@@ -283,7 +285,7 @@ private slots:
     {
         m_boxes->texts.clear();
         m_window->cmdCommand_Click(2);
-        QTRY_COMPARE(m_window->Sockets()->Count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->Sockets()->Count(), 1, kPatienceMs);
         QTest::qWait(100);
         const int before = m_relay->ConnectionCount();
         bool loggedOut = false;

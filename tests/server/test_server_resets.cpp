@@ -156,7 +156,7 @@ class ServerResetTest : public QObject {
 
     // Waits until every connection of the log text since `from` has been taken or refused and
     // every one taken has been closed; `connections` is how many came.
-    bool WaitSettled(const Installation& installation, qsizetype from, int connections, int timeoutMs = 15000)
+    bool WaitSettled(const Installation& installation, qsizetype from, int connections, int timeoutMs = kPatienceMs)
     {
         return QTest::qWaitFor([&] {
             const QString log = installation.NewestLogText().mid(from);
@@ -179,7 +179,7 @@ class ServerResetTest : public QObject {
         QList<QStringList> rows;
         // The rows reach the table a moment after the requests.
         (void)QTest::qWaitFor([&] { return (rows = m_open->installation.RequestLogRows()).size() >= rowsBefore + handled.size(); },
-                              5000);
+                              kPatienceMs);
         QTest::qWait(300);
         rows = m_open->installation.RequestLogRows();
         const QString shown = log.right(6000);
@@ -249,7 +249,7 @@ private slots:
     void resetClientsHandledWithTheirRows()
     {
         // The rows of the tests before are all in the table.
-        QTRY_VERIFY_WITH_TIMEOUT(m_open->installation.JournalRecords().empty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_open->installation.JournalRecords().empty(), kPatienceMs);
         const qsizetype from = m_open->installation.NewestLogText().size();
         const int rowsBefore = int(m_open->installation.RequestLogRows().size());
         for (int n = 1; n <= kResetClients; ++n) {
@@ -293,7 +293,7 @@ private slots:
         const QString caller = ipv6 ? QStringLiteral("::1") : kLoopback;
         const quint16 port = m_open->port;
         const Installation& installation = m_open->installation;
-        QTRY_VERIFY_WITH_TIMEOUT(installation.JournalRecords().empty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(installation.JournalRecords().empty(), kPatienceMs);
         const qsizetype from = installation.NewestLogText().size();
         const int rowsBefore = int(installation.RequestLogRows().size());
         const QByteArray login = LoginText(kMobile1, QStringLiteral("IMEI-1")).toLatin1();
@@ -318,7 +318,7 @@ private slots:
             break;
         case Leaving::ResetInMidRequest:
             QVERIFY(SendAll(fd, login.left(login.size() / 2)));
-            QVERIFY(QTest::qWaitFor([&] { return LogSince(from).contains(QStringLiteral("|Data Received From Mobile No.")); }, 5000));
+            QVERIFY(QTest::qWaitFor([&] { return LogSince(from).contains(QStringLiteral("|Data Received From Mobile No.")); }, kPatienceMs));
             Reset(fd);
             break;
         case Leaving::ResetAfterRequest:

@@ -72,7 +72,7 @@ private slots:
             QCOMPARE(Member(replies.last(), QStringLiteral("Status")), QStringLiteral("1"));
         }
         QCOMPARE(::kill(program.Pid(), signalNumber), 0);
-        QVERIFY(server.Process().waitForFinished(15000));
+        QVERIFY(server.Process().waitForFinished(kPatienceMs));
         QCOMPARE(server.Process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(server.Process().exitCode(), 0);
 
@@ -101,7 +101,7 @@ private slots:
         QVERIFY2(QTest::qWaitFor([&] {
                      reply = Exchange(port, LoginText(kMobile1, QStringLiteral("IMEI-1")));
                      return !reply.isEmpty() || again.Process().state() == QProcess::NotRunning;
-                 }, 15000),
+                 }, kPatienceMs),
                  qPrintable(again.Output()));
         QCOMPARE(Member(reply, QStringLiteral("Status")), QStringLiteral("1"));
     }
@@ -133,7 +133,7 @@ private slots:
                      QStringLiteral("1"));
             QCOMPARE(::kill(program.Pid(), SIGTERM), 0);
         }
-        QVERIFY(program.server.Process().waitForFinished(15000));
+        QVERIFY(program.server.Process().waitForFinished(kPatienceMs));
         QCOMPARE(program.server.Process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.server.Process().exitCode(), 0);
         QCOMPARE(LastLogLine(program.installation.NewestLogText()), kUnloading);
@@ -153,7 +153,7 @@ private slots:
         client.Write("{\"Action\":\"Login\",\"MobileNo\":\"9000000001\"");
         QVERIFY(server.WaitForLog(QStringLiteral("|Data Received From Mobile No.  Client Index : 1 Data Length : ")));
         QCOMPARE(::kill(program.Pid(), SIGTERM), 0);
-        QVERIFY(server.Process().waitForFinished(15000));
+        QVERIFY(server.Process().waitForFinished(kPatienceMs));
         QCOMPARE(server.Process().exitCode(), 0);
         QVERIFY(client.WaitClosed());
         QCOMPARE(LastLogLine(installation.NewestLogText()), kUnloading);
@@ -181,7 +181,7 @@ private slots:
         QCOMPARE(::kill(pid, SIGINT), 0);
         QCOMPARE(::kill(pid, SIGTERM), 0);
         QCOMPARE(::kill(pid, SIGCONT), 0);
-        QVERIFY(server.Process().waitForFinished(15000));
+        QVERIFY(server.Process().waitForFinished(kPatienceMs));
         QCOMPARE(server.Process().exitStatus(), QProcess::NormalExit);
         QVERIFY2(server.Process().exitCode() == 128 + SIGINT || server.Process().exitCode() == 128 + SIGTERM,
                  qPrintable(QString::number(server.Process().exitCode())));
@@ -194,7 +194,7 @@ private slots:
         ServerProcess again(installation);
         QVERIFY(again.Start(m_versions->BaseURL()));
         QList<QStringList> rows;
-        QTRY_COMPARE_WITH_TIMEOUT((rows = installation.RequestLogRows()).size(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT((rows = installation.RequestLogRows()).size(), 1, kPatienceMs);
         QCOMPARE(rows.first().at(0), QStringLiteral("Login"));
     }
 
@@ -271,12 +271,12 @@ private slots:
         ServerProcess viewer(installation, QStringLiteral(LODREVIN_BINARY), QStringLiteral("Lodrevin"));
         QVERIFY(viewer.Start(m_versions->BaseURL()));
         QVERIFY2(QTest::qWaitFor([&] { return QFileInfo::exists(viewer.LockFile(true))
-                                              || viewer.Process().state() == QProcess::NotRunning; }, 15000),
+                                              || viewer.Process().state() == QProcess::NotRunning; }, kPatienceMs),
                  qPrintable(viewer.Output()));
         QTest::qWait(500);  // its start-up has read the log
         QCOMPARE(viewer.Process().state(), QProcess::Running);
         QCOMPARE(::kill(static_cast<pid_t>(viewer.Process().processId()), signalNumber), 0);
-        QVERIFY(viewer.Process().waitForFinished(15000));
+        QVERIFY(viewer.Process().waitForFinished(kPatienceMs));
         QCOMPARE(viewer.Process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(viewer.Process().exitCode(), 0);
         QVERIFY(!QFileInfo::exists(viewer.LockFile(true)));

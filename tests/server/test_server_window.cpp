@@ -211,7 +211,7 @@ private slots:
         QVERIFY(pane.endsWith(QStringLiteral("line 150\r\n")));
         // The widget shows the same lines, one block each, and the last line is in view.
         QPlainTextEdit* edit = running.window->EventPane();
-        QTRY_COMPARE(edit->document()->blockCount(), 102);
+        QTRY_COMPARE_WITH_TIMEOUT(edit->document()->blockCount(), 102, kPatienceMs);
         QCOMPARE(edit->document()->firstBlock().text(), QStringLiteral("line 50"));
         QCOMPARE(edit->textCursor().position(), edit->document()->characterCount() - 1);
 
@@ -220,13 +220,13 @@ private slots:
         pane = running.window->PaneText();
         QCOMPARE(pane.count(QStringLiteral("\r\n")), 103);
         QVERIFY(pane.startsWith(QStringLiteral("line 51\r\n")));
-        QTRY_COMPARE(edit->document()->blockCount(), 104);
+        QTRY_COMPARE_WITH_TIMEOUT(edit->document()->blockCount(), 104, kPatienceMs);
         emit setup->ShowEvents(QStringLiteral("next"));
         QCoreApplication::processEvents();
         pane = running.window->PaneText();
         QCOMPARE(pane.count(QStringLiteral("\r\n")), 103);
         QVERIFY(pane.startsWith(QStringLiteral("line 52\r\n")));
-        QTRY_COMPARE(edit->document()->firstBlock().text(), QStringLiteral("line 52"));
+        QTRY_COMPARE_WITH_TIMEOUT(edit->document()->firstBlock().text(), QStringLiteral("line 52"), kPatienceMs);
         QCOMPARE(edit->document()->blockCount(), 104);
         // While minimised the widget waits; restored, it shows the same lines.
         running.window->showMinimized();
@@ -237,7 +237,7 @@ private slots:
         running.window->showNormal();
         QVERIFY(QTest::qWaitFor([&] {
             return edit->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")) == running.window->PaneText();
-        }, 2000));
+        }, kPatienceMs));
         QVERIFY(running.window->PaneText().endsWith(QStringLiteral("hidden 4\r\n")));
         {
             // A line every 10 ms for a second: the widget is redrawn at most every 200 ms.
@@ -436,8 +436,11 @@ private slots:
         // Text that grows past the limit without a marker: closed, logged, no reply.
         WireClient large;
         QVERIFY(large.Connect(running.port));
+        // Each piece is taken in on its own: the next is sent once the window has logged the one before.
+        const auto pieces = [&] { return running.window->PaneText().count(QStringLiteral("Data Received From Mobile No. ")); };
+        const qsizetype piecesBefore = pieces();
         large.Write(QByteArray(1500, 'x'));
-        QTest::qWait(50);
+        QVERIFY(QTest::qWaitFor([&] { return pieces() > piecesBefore; }, kPatienceMs));
         large.Write(QByteArray(1500, 'y'));
         QVERIFY(large.WaitClosed());
         QVERIFY(large.ReadReply(100).isEmpty());
@@ -450,8 +453,9 @@ private slots:
         QCOMPARE(atLimit.size(), 2000);
         WireClient split;
         QVERIFY(split.Connect(running.port));
+        const qsizetype splitBefore = pieces();
         split.Write(platform::ansi::Encode(atLimit + QStringLiteral("<EO")));
-        QTest::qWait(100);
+        QVERIFY(QTest::qWaitFor([&] { return pieces() > splitBefore; }, kPatienceMs));
         split.Write("F>");
         QCOMPARE(Member(split.ReadReply(), QStringLiteral("Status")), QStringLiteral("1"));
         QVERIFY(split.WaitClosed());
@@ -482,12 +486,12 @@ private slots:
         WireClient first, second, third;
         QVERIFY(first.Connect(running.port));
         QVERIFY(second.Connect(running.port));
-        QVERIFY(QTest::qWaitFor([&] { return running.window->Sockets()->Count() == 3; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return running.window->Sockets()->Count() == 3; }, kPatienceMs));
         QCOMPARE(running.window->Sockets()->Indexes(), (QList<qint16>{1, 2}));
         first.Socket().abort();
-        QVERIFY(QTest::qWaitFor([&] { return running.window->Sockets()->Count() == 2; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return running.window->Sockets()->Count() == 2; }, kPatienceMs));
         QVERIFY(third.Connect(running.port));
-        QVERIFY(QTest::qWaitFor([&] { return running.window->Sockets()->Count() == 3; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return running.window->Sockets()->Count() == 3; }, kPatienceMs));
         // The freed number is used again first.
         QCOMPARE(running.window->Sockets()->Indexes(), (QList<qint16>{1, 2}));
         QVERIFY(running.window->PaneText().contains(QStringLiteral("Connection Request Accepted to Request ID : 3 Client Index : 1 Remote Host : 127.0.0.1 Remote IP : 127.0.0.1")));
@@ -561,13 +565,13 @@ private slots:
         for (int i = 0; i < 10; ++i) {
             QTcpSocket socket;
             socket.connectToHost(QHostAddress::LocalHost, running.port);
-            QVERIFY(socket.waitForConnected(3000));
+            QVERIFY(socket.waitForConnected(kPatienceMs));
             socket.write(platform::ansi::Encode(LoginText(QStringLiteral("9000000001"), QStringLiteral("IMEI-1"))));
             socket.flush();
             socket.abort();
             QTest::qWait(5);
         }
-        QVERIFY(QTest::qWaitFor([&] { return running.window->Sockets()->Count() == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return running.window->Sockets()->Count() == 1; }, kPatienceMs));
         // Sending on a slot that is gone is logged and does nothing.
         ServerWindowTest::SendReply(*running.window, 77, QStringLiteral("{}<EOF>"));
         QVERIFY(running.window->PaneText().contains(QStringLiteral("Sending Data skipped, connection is closed. Client Index : 77")));
@@ -600,7 +604,7 @@ private slots:
         Running running = StartListening();
         WireClient held;
         QVERIFY(held.Connect(running.port));
-        QVERIFY(QTest::qWaitFor([&] { return running.window->Sockets()->Count() == 2; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return running.window->Sockets()->Count() == 2; }, kPatienceMs));
         clsSetup* setup = running.window->GetSetup();
         setup->lStaticIP = false;
         setup->lConnectionParemeterChanged = true;

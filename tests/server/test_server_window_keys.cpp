@@ -148,7 +148,7 @@ private slots:
 
         QPushButton* button = window.Command(command);
         button->setFocus(Qt::TabFocusReason);
-        QVERIFY(QTest::qWaitFor([&] { return button->hasFocus(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return button->hasFocus(); }, kPatienceMs));
         Key(&window, Qt::Key(key & ~Qt::KeyboardModifierMask), Qt::KeyboardModifiers(key & Qt::KeyboardModifierMask));
         QTest::qWait(100);
         watch.stop();
@@ -175,12 +175,12 @@ private slots:
         for (int i = 1; i <= 80; ++i)
             emit window.GetSetup()->ShowEvents(QStringLiteral("line %1").arg(i));
         QPlainTextEdit* pane = window.EventPane();
-        QTRY_VERIFY(pane->toPlainText().endsWith(QStringLiteral("line 80\n")));
+        QTRY_VERIFY_WITH_TIMEOUT(pane->toPlainText().endsWith(QStringLiteral("line 80\n")), kPatienceMs);
         QScrollBar* bar = pane->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
 
         pane->setFocus(Qt::TabFocusReason);
-        QVERIFY(QTest::qWaitFor([&] { return pane->hasFocus(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return pane->hasFocus(); }, kPatienceMs));
         Key(&window, Qt::Key_Home);
         QCOMPARE(bar->value(), 0);
         Key(&window, Qt::Key_PageDown);
@@ -193,8 +193,7 @@ private slots:
         QApplication::clipboard()->clear();
         Key(&window, Qt::Key_A, Qt::ControlModifier);
         Key(&window, Qt::Key_C, Qt::ControlModifier);
-        QTRY_COMPARE(QApplication::clipboard()->text().replace(QLatin1Char('\n'), QStringLiteral("\r\n")), window.PaneText());
-
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::clipboard()->text().replace(QLatin1Char('\n'), QStringLiteral("\r\n")), window.PaneText(), kPatienceMs);
         const QString before = pane->toPlainText();
         Type(&window, QStringLiteral("xyz"));
         Key(&window, Qt::Key_Return);
@@ -220,7 +219,7 @@ private slots:
         QVERIFY(running.window->IsStarted());
         QWidget* widget = running.window->findChild<QWidget*>(control);
         widget->setFocus(Qt::TabFocusReason);
-        QVERIFY(QTest::qWaitFor([&] { return widget->hasFocus(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return widget->hasFocus(); }, kPatienceMs));
         Key(running.window.get(), Qt::Key_Escape);
         QTest::qWait(50);
         QVERIFY(running.window->isVisible());

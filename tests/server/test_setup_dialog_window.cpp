@@ -84,7 +84,7 @@ QStringList Unreadable(QTableView* grid)
 void GoToCell(QWidget* window, QTableView* grid, int row, int col)
 {
     ClickCell(grid, 0, 1);  // column 1 holds text in each list of the dialog: a click ticks nothing
-    QVERIFY(QTest::qWaitFor([&] { return grid->hasFocus(); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return grid->hasFocus(); }, 30000));
     Key(window, Qt::Key_Home, Qt::ControlModifier);
     for (int r = 0; r < row; ++r)
         Key(window, Qt::Key_Down);
@@ -138,21 +138,21 @@ private slots:
         QTableView* grid = d.mobiles();
         if (where == QLatin1String("field")) {
             Click(d.text(4));
-            QVERIFY(QTest::qWaitFor([&] { return d.text(4)->hasFocus(); }, 2000));
+            QVERIFY(QTest::qWaitFor([&] { return d.text(4)->hasFocus(); }, 30000));
             Key(&d.dlg, Qt::Key_Return);
             QCOMPARE(grid->model()->rowCount(), 2);
             QVERIFY(d.text(4)->hasFocus());
         } else {
             const int col = where == QLatin1String("edit") ? 1 : 0;
             ClickCell(grid, 0, col);
-            QVERIFY(QTest::qWaitFor([&] { return grid->hasFocus(); }, 2000));
+            QVERIFY(QTest::qWaitFor([&] { return grid->hasFocus(); }, 30000));
             QCOMPARE(grid->currentIndex(), grid->model()->index(0, col));
             if (where == QLatin1String("edit")) {
                 Type(&d.dlg, QStringLiteral("IMEI-9"));
                 QVERIFY(grid->indexWidget(grid->currentIndex()));
             }
             Key(&d.dlg, Qt::Key_Return);
-            QTRY_COMPARE(grid->currentIndex(), grid->model()->index(1, col));
+            QTRY_COMPARE_WITH_TIMEOUT(grid->currentIndex(), grid->model()->index(1, col), 30000);
             QVERIFY(!grid->indexWidget(grid->model()->index(0, col)));
             QCOMPARE(grid->model()->rowCount(), 2);
             if (where == QLatin1String("edit"))
@@ -282,12 +282,12 @@ private slots:
         QCOMPARE(FocusName(), focus);
         QCOMPARE(view->currentIndex(), view->model()->index(toRow, toCol));
         if (!typed.isEmpty()) {
-            QTRY_VERIFY(!view->indexWidget(start));
+            QTRY_VERIFY_WITH_TIMEOUT(!view->indexWidget(start), 30000);
             QCOMPARE(view->model()->data(start).toString(), typed);
         }
         if (focus != grid) {
             // Left for good: no editor stays open behind the focus.
-            QTRY_VERIFY(!view->findChild<QLineEdit*>());
+            QTRY_VERIFY_WITH_TIMEOUT(!view->findChild<QLineEdit*>(), 30000);
             QCOMPARE(QApplication::focusWidget(), d.get<QWidget>(focus));
         }
         // Leaving for a button presses nothing.
@@ -331,7 +331,7 @@ private slots:
         QVERIFY(d.open());
         QPushButton* pressed = d.get<QPushButton>(button);
         pressed->setFocus(Qt::TabFocusReason);
-        QVERIFY(QTest::qWaitFor([&] { return pressed->hasFocus(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return pressed->hasFocus(); }, 30000));
         Key(&d.dlg, Qt::Key(key & ~Qt::KeyboardModifierMask), Qt::KeyboardModifiers(key & Qt::KeyboardModifierMask));
         QTest::qWait(20);
         QCOMPARE(d.texts(), question.isEmpty() ? QStringList() : QStringList{question});
@@ -339,7 +339,7 @@ private slots:
         if (result < 0) {
             QVERIFY(d.dlg.isVisible());
         } else {
-            QTRY_VERIFY(!d.dlg.isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(!d.dlg.isVisible(), 30000);
             QCOMPARE(d.dlg.result(), result);
         }
     }
@@ -374,12 +374,12 @@ private slots:
                 return;
         } else {
             widget->setFocus(Qt::TabFocusReason);
-            QVERIFY(QTest::qWaitFor([&] { return widget->hasFocus(); }, 2000));
+            QVERIFY(QTest::qWaitFor([&] { return widget->hasFocus(); }, 30000));
         }
         if (!typed.isEmpty())
             Type(&d.dlg, typed);
         Key(&d.dlg, Qt::Key_Escape);
-        QTRY_VERIFY(!d.dlg.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!d.dlg.isVisible(), 30000);
         QCOMPARE(d.texts(), asked);
         QCOMPARE(d.dlg.result(), int(QDialog::Rejected));
         QCOMPARE(inst.setup->cBlockIPs, QString());
@@ -429,7 +429,7 @@ private slots:
             before << Widths(grid);
         d.dlg.resize(d.dlg.width() + 300, d.dlg.height());
         QTest::qWait(100);
-        QTRY_VERIFY(Widths(d.mobiles()) != before.at(2));
+        QTRY_VERIFY_WITH_TIMEOUT(Widths(d.mobiles()) != before.at(2), 30000);
         for (int g = 0; g < 3; ++g) {
             QTableView* grid = grids[g];
             const QList<int> after = Widths(grid);
@@ -501,7 +501,7 @@ private slots:
             Dialog d(*inst.setup);
             QVERIFY(d.open());
             Click(d.text(box));
-            QVERIFY(QTest::qWaitFor([&] { return d.text(box)->hasFocus(); }, 2000));
+            QVERIFY(QTest::qWaitFor([&] { return d.text(box)->hasFocus(); }, 30000));
             Key(&d.dlg, Qt::Key_A, Qt::ControlModifier);
             if (typed.isEmpty())
                 Key(&d.dlg, Qt::Key_Delete);
@@ -526,7 +526,7 @@ private slots:
             Dialog d(*inst.setup);
             QVERIFY(d.open());
             d.text(box)->setFocus();
-            QVERIFY(QTest::qWaitFor([&] { return d.text(box)->hasFocus(); }, 2000));
+            QVERIFY(QTest::qWaitFor([&] { return d.text(box)->hasFocus(); }, 30000));
             d.text(box)->setText(typed);
             Click(d.command(1));
             QTest::qWait(50);
@@ -536,7 +536,7 @@ private slots:
                 QCOMPARE(ReadFile(inst.file()), file);
             } else {
                 QCOMPARE(d.texts().filter(QStringLiteral("Port")), QStringList());
-                QTRY_VERIFY(!d.dlg.isVisible());
+                QTRY_VERIFY_WITH_TIMEOUT(!d.dlg.isVisible(), 30000);
                 QCOMPARE(listening ? inst.setup->cLocalPort : inst.setup->cRemotePort, typed);
             }
         }
@@ -565,7 +565,7 @@ private slots:
         Dialog d(*inst.setup);
         QVERIFY(d.open());
         Click(d.text(field));
-        QVERIFY(QTest::qWaitFor([&] { return d.text(field)->hasFocus(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return d.text(field)->hasFocus(); }, 30000));
         Key(&d.dlg, Qt::Key_A, Qt::ControlModifier);
         Type(&d.dlg, typed);
         QCOMPARE(d.text(field)->text(), typed);
@@ -587,7 +587,7 @@ private slots:
         } else {
             QCOMPARE(d.texts(), QStringList());
         }
-        QTRY_VERIFY(!d.dlg.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!d.dlg.isVisible(), 30000);
         QCOMPARE(inst.setup->cDongleNo, QStringLiteral("D-1"));
         QCOMPARE(inst.setup->cBlockIPs, QString());
         QCOMPARE(ReadFile(inst.file()), file);

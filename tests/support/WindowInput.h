@@ -60,13 +60,27 @@ inline bool Wheel(QWidget* widget, int notches, QPoint point = kCentre)
         return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
     };
     if (!xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())}) ||
-        !QTest::qWaitFor([&] { return QCursor::pos() == global; }, 2000))
+        !QTest::qWaitFor([&] { return QCursor::pos() == global; }, 30000))
         return false;
-    if (!xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(std::abs(notches)),
-                  QStringLiteral("--delay"), QStringLiteral("10"), notches > 0 ? QStringLiteral("4") : QStringLiteral("5")}))
-        return false;
-    QTest::qWait(200);  // the turns have arrived and been handled
-    return true;
+    // The turns that reach the program's windows (each comes to its window once, whichever widget
+    // then takes it).
+    struct TurnCounter : QObject {
+        int turns = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Wheel && watched->isWindowType())
+                ++turns;
+            return false;
+        }
+    } counter;
+    QCoreApplication::instance()->installEventFilter(&counter);
+    const bool clicked = xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(std::abs(notches)),
+                                  QStringLiteral("--delay"), QStringLiteral("10"),
+                                  notches > 0 ? QStringLiteral("4") : QStringLiteral("5")});
+    // The turns have arrived and been handled (each is handled as it is delivered).
+    const bool arrived = clicked && QTest::qWaitFor([&] { return counter.turns >= std::abs(notches); }, 30000);
+    QCoreApplication::instance()->removeEventFilter(&counter);
+    return arrived;
 }
 
 inline void Key(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)

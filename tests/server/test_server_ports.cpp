@@ -1,0 +1,105 @@
+// The ports the server tests start the program on: none of them can be taken between its choice
+// and the program's listen, and a program that cannot listen all the same is started again on
+// another port before a test talks to it.
+#include "Ports.h"
+#include "ServerTestSupport.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+using namespace servertest;
+
+class ServerPortTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    std::unique_ptr<VersionServer> m_versions;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        IsolateUserSettings(m_home.path() + QStringLiteral("/config"));
+        m_versions = std::make_unique<VersionServer>();
+    }
+
+    // Outside the range the kernel hands out by itself, each port once, and locked against
+    // every other process (another open file's lock on it is refused).
+    void freePortsAreReserved()
+    {
+        QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+        QVERIFY(range.open(QIODevice::ReadOnly));
+        const QList<QByteArray> bounds = range.readAll().simplified().split(' ');
+        const int first = bounds.value(0).toInt();
+        const int last = bounds.value(1).toInt();
+        QList<quint16> ports;
+        for (int i = 0; i < 20; ++i) {
+            const quint16 port = FreePort();
+            QVERIFY(port != 0);
+            QVERIFY2(port < first || port > last, qPrintable(QString::number(port)));
+            QVERIFY(!ports.contains(port));
+            ports << port;
+            const QByteArray lock = "/tmp/corvantis-test-ports/port-" + QByteArray::number(port) + ".lock";
+            const int fd = ::open(lock.constData(), O_RDWR);
+            QVERIFY2(fd >= 0, lock.constData());
+            const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+            ::close(fd);
+            QVERIFY2(taken, lock.constData());
+        }
+    }
+
+    // The servers of the test process itself (the version file, the relay) listen on reserved
+    // ports too: a listen on a port of the kernel's choice fails when closed connections hold
+    // most of its range.
+    void inProcessServersOnReservedPorts()
+    {
+        QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+        QVERIFY(range.open(QIODevice::ReadOnly));
+        const QList<QByteArray> bounds = range.readAll().simplified().split(' ');
+        VersionServer versions;
+        Relay relay;
+        for (const quint16 port : {versions.Port(), relay.Port()}) {
+            QVERIFY(port != 0);
+            QVERIFY2(port < bounds.value(0).toInt() || port > bounds.value(1).toInt(), qPrintable(QString::number(port)));
+        }
+    }
+
+    // A process that does not reserve its ports listens on the program's port first: the program
+    // says it cannot listen, is started again on another port, and listens there itself.
+    void takenPortStartsAgainElsewhere()
+    {
+        ListeningProgram program;
+        QTcpServer squatter;
+        QVERIFY(squatter.listen(QHostAddress::Any, program.port));
+        const quint16 taken = program.port;
+        QVERIFY(program.Start(m_versions->BaseURL()));
+        QVERIFY(program.port != taken);
+        QVERIFY(fixtures::ProcessListensOn(program.Pid(), program.port));
+        QVERIFY(!fixtures::ProcessListensOn(program.Pid(), taken));
+        QCOMPARE(Member(program.installation.SettingsText(), QStringLiteral("LocalPort")), QString::number(program.port));
+        QVERIFY(!program.installation.NewestLogText().contains(QStringLiteral("Unable to Start Accepting")));
+        QCOMPARE(Member(Exchange(program.port, LoginText(QStringLiteral("9000000001"), QStringLiteral("IMEI-1"))),
+                        QStringLiteral("Status")),
+                 QStringLiteral("1"));
+    }
+
+    // What tells that a process listens is its own socket: not another process's, not a closed one.
+    void listeningSeenInTheProcess()
+    {
+        const quint16 port = FreePort();
+        QVERIFY(!fixtures::ProcessListensOn(QCoreApplication::applicationPid(), port));
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, port));
+        QVERIFY(fixtures::ProcessListensOn(QCoreApplication::applicationPid(), port));
+        QVERIFY(!fixtures::ProcessListensOn(::getppid(), port));
+        server.close();
+        QVERIFY(!fixtures::ProcessListensOn(QCoreApplication::applicationPid(), port));
+    }
+};
+
+QTEST_GUILESS_MAIN(ServerPortTest)
+#include "test_server_ports.moc"
