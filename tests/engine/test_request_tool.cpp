@@ -1,6 +1,7 @@
 // corvantis-request, run as support runs it: an installation folder with its settings file, the
 // stored credentials pointing at an embedded database folder, and one request per run.
 
+#include "CommandRun.h"
 #include "CoreTestSupport.h"
 
 #include <QProcess>
@@ -9,11 +10,7 @@
 
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using ToolRun = CommandRun;
 
 }  // namespace
 
@@ -112,21 +109,8 @@ private:
     ToolRun Run(const QStringList& arguments, const QString& input = QString(),
                 const QProcessEnvironment& environment = QProcessEnvironment())
     {
-        QProcess process;
-        process.setProcessEnvironment(environment.isEmpty() ? Environment() : environment);
-        process.start(QStringLiteral(CORVANTIS_REQUEST_PATH), arguments);
-        ToolRun run;
-        if (!process.waitForStarted(10000))
-            return run;
-        if (!input.isNull())
-            process.write(input.toUtf8());
-        process.closeWriteChannel();
-        if (!process.waitForFinished(30000))
-            return run;
-        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
-        run.err = QString::fromUtf8(process.readAllStandardError());
-        return run;
+        return RunCommand(QStringLiteral(CORVANTIS_REQUEST_PATH), arguments, input.toUtf8(),
+                          environment.isEmpty() ? Environment() : environment);
     }
 
     QTemporaryDir m_dir;

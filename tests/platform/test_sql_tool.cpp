@@ -1,5 +1,6 @@
 // The corvantis-sql command, run as a process against a database file reached through the
 // SQLite ODBC driver, and against an embedded database folder.
+#include "CommandRun.h"
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -7,30 +8,11 @@
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QString out, err;
-};
+using Run = CommandRun;
 
 Run RunTool(const QStringList& arguments, const QByteArray& input = {})
 {
-    QProcess process;
-    process.start(QStringLiteral(CORVANTIS_SQL_TOOL), arguments);
-    Run run;
-    if (!process.waitForStarted(10000))
-        return run;
-    if (!input.isEmpty())
-        process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return RunCommand(QStringLiteral(CORVANTIS_SQL_TOOL), arguments, input);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // have the members, in the order, and the Status that the README prints under the command. The
 // README shortens replies with "..."; those parts are not compared, and numbers other than Status
 // are compared by kind only (the README says the figures follow the day the demo was made).
+#include "CommandRun.h"
 #include "ServerTestSupport.h"
 
 #include <nlohmann/json.hpp>
@@ -362,33 +363,12 @@ bool Matches(const Shown& shown, const ojson& actual, const QString& path, const
 
 // --- running the commands -----------------------------------------------------------------------
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Run = CommandRun;
 
 Run RunTool(const QString& binary, const QStringList& arguments, const QString& folder, const QProcessEnvironment& environment,
             const QByteArray& input = QByteArray())
 {
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.setProcessEnvironment(environment);
-    process.start(binary, arguments);
-    Run run;
-    if (!process.waitForStarted(30000))
-        return run;
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished(10000);
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return RunCommand(binary, arguments, input, environment, folder);
 }
 
 QString ToolBinary(const QString& name)

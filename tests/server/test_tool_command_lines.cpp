@@ -1,6 +1,7 @@
 // The command lines a new user gets wrong, given to the commands, the scripts and the viewer
 // benchmark: each answers with its exit status and a line that says what is wrong (then its
 // usage), and starts nothing.
+#include "CommandRun.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -10,11 +11,7 @@
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Run = CommandRun;
 
 }  // namespace
 
@@ -41,24 +38,7 @@ class ToolCommandLinesTest : public QObject {
 
     Run Start(const QString& program, const QStringList& arguments, const QByteArray& input)
     {
-        QProcess process;
-        process.setProcessEnvironment(Environment());
-        process.setWorkingDirectory(m_home.path());
-        process.start(program, arguments);
-        Run run;
-        if (!process.waitForStarted(30000))
-            return run;
-        process.write(input);
-        process.closeWriteChannel();
-        if (!process.waitForFinished(120000)) {
-            process.kill();
-            process.waitForFinished(10000);
-            return run;
-        }
-        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
-        run.err = QString::fromUtf8(process.readAllStandardError());
-        return run;
+        return RunCommand(program, arguments, input, Environment(), m_home.path());
     }
 
     static QString Program(const QString& name)

@@ -1,4 +1,5 @@
 // The credentials command stores what clsSetup reads: run as a person runs it, then read back.
+#include "CommandRun.h"
 #include "CredentialNames.h"
 #include "GeneralFunction.h"
 #include "clsSetup.h"
@@ -16,26 +17,11 @@ QString Encoded(const QString& text)
     return GeneralFunction::EncodeText(text, false, 173);
 }
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Run = CommandRun;
 
 Run Command(const QStringList& arguments, const QByteArray& input = {})
 {
-    QProcess process;
-    process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-    process.start(QStringLiteral(CREDENTIALS_COMMAND), arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    Run run;
-    if (!process.waitForFinished(30000))
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return run;
+    return RunCommand(QStringLiteral(CREDENTIALS_COMMAND), arguments, input);
 }
 
 QString Stored(const QString& suffix)
