@@ -840,7 +840,17 @@ private slots:
         QCOMPARE(editOf(0)->cursorPosition(), caret);
 
         Type(&window(), after);
+        // Left with Tab, the entry is checked: taken, or refused and said once.
         Key(&window(), Qt::Key_Tab);
+        EntryEnded(boxes, expected, QStringLiteral("01/0/2026"), today);
+    }
+
+private:
+    // How an entry of the first box ended: the date `expected` taken and the focus gone on to
+    // the second box without a word; or, when `expected` is invalid, "`typed` is not a date"
+    // said once, and the box keeping the date it held (`kept`) and the cursor.
+    void EntryEnded(const BoxRecorder& boxes, const QDate& expected, const QString& typed, const QDate& kept)
+    {
         if (expected.isValid()) {
             QTRY_VERIFY_WITH_TIMEOUT(box(1)->hasFocus(), 30000);
             QCOMPARE(box(0)->date(), expected);
@@ -848,14 +858,14 @@ private slots:
             QCOMPARE(boxes.texts, QStringList());
             return;
         }
-        // Left with Tab, the entry is checked: refused, and said once.
         QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, 30000);
-        QCOMPARE(boxes.texts.at(0), QStringLiteral("01/0/2026 is not a date. Type a date as dd/mm/yyyy or dd/mm/yy."));
+        QCOMPARE(boxes.texts.at(0), typed + QStringLiteral(" is not a date. Type a date as dd/mm/yyyy or dd/mm/yy."));
         QVERIFY(box(0)->hasFocus());
-        QCOMPARE(box(0)->date(), today);
-        QCOMPARE(box(0)->text(), QStringLiteral("11/12/2026"));
+        QCOMPARE(box(0)->date(), kept);
+        QCOMPARE(box(0)->text(), kept.toString(QStringLiteral("dd/MM/yyyy")));
     }
 
+private slots:
     // --- pasted dates -----------------------------------------------------------------------
 
     // A date pasted over the selected box (Ctrl+V, or Paste in the box's menu) is read as the
@@ -921,19 +931,11 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(pasted && !QApplication::activePopupWidget(), 30000);
         }
 
-        if (expected.isValid()) {
+        if (expected.isValid())
             Key(&window(), Qt::Key_Tab);
-            QTRY_VERIFY_WITH_TIMEOUT(box(1)->hasFocus(), 30000);
-            QCOMPARE(box(0)->date(), expected);
-            QCOMPARE(box(0)->text(), expected.toString(QStringLiteral("dd/MM/yyyy")));
-            QCOMPARE(boxes.texts, QStringList());
+        EntryEnded(boxes, expected, text, today);
+        if (QTest::currentTestFailed() || expected.isValid())
             return;
-        }
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, 30000);
-        QCOMPARE(boxes.texts.at(0), text + QStringLiteral(" is not a date. Type a date as dd/mm/yyyy or dd/mm/yy."));
-        QVERIFY(box(0)->hasFocus());
-        QCOMPARE(box(0)->date(), today);
-        QCOMPARE(box(0)->text(), QStringLiteral("11/12/2026"));
         // The next Tab leaves the box with its date.
         Key(&window(), Qt::Key_Tab);
         QTRY_VERIFY_WITH_TIMEOUT(box(1)->hasFocus(), 30000);
