@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Fixtures.h"
+#include "Patience.h"
 #include "ListenReserved.h"
 #include "Ports.h"
 #include "RequestJournal.h"
@@ -30,10 +31,6 @@ inline const QString kCompany = QStringLiteral("TESTCO");
 inline const QString kOtherCompany = QStringLiteral("OTHERCO");
 inline const QString kUserID = QStringLiteral("PEMO");
 inline const QString kPassword = QStringLiteral("pemo");
-
-// How long a test waits for something that a quiet machine does in a second or less: a machine
-// busy with other work (a parallel test run, a build) may take many times as long.
-constexpr int kPatienceMs = 30000;
 
 // A TCP port for a program to listen on: outside the kernel's ephemeral range and reserved for
 // this process until it ends (fixtures::ReservePort), so that no other test process, and no
