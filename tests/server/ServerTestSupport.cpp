@@ -415,28 +415,39 @@ bool ServerProcess::Start(const QString& versionBaseURL, const QStringList& argu
 
 bool ServerProcess::WaitForLog(const QString& text, int timeoutMs) const
 {
+    return QTest::qWaitFor([&] { return m_installation.NewestLogText().contains(text)
+                                        || m_process.state() == QProcess::NotRunning; },
+                           timeoutMs)
+           && m_installation.NewestLogText().contains(text);
+}
+
+bool ServerProcess::WaitStarted(int timeoutMs, bool* refused) const
+{
     QElapsedTimer clock;
     clock.start();
-    const bool found = QTest::qWaitFor([&] { return m_installation.NewestLogText().contains(text)
-                                                    || m_process.state() == QProcess::NotRunning; },
-                                       timeoutMs)
-                       && m_installation.NewestLogText().contains(text);
-    // The line comes just before the program listens: the caller talks to it next.
-    if (found && text.endsWith(kStartAccepting) && m_programFolder == m_installation.ProgramFolder()) {
-        if (const quint16 port = SettingsPort(m_installation.SettingsText()))
-            return WaitListening(port, std::max<qint64>(timeoutMs - clock.elapsed(), 1000));
+    const bool said = WaitForLog(QStringLiteral("|") + kStartAccepting, timeoutMs);
+    const quint16 port = m_programFolder == m_installation.ProgramFolder() ? SettingsPort(m_installation.SettingsText()) : 0;
+    if (!port) {
+        if (refused)
+            *refused = false;
+        return said;
     }
-    return found;
+    // Without the line, one look tells whether it said it cannot listen instead.
+    return WaitListening(port, said ? std::max<qint64>(timeoutMs - clock.elapsed(), 1000) : 0, refused) && said;
 }
 
 bool ServerProcess::WaitListening(quint16 port, int timeoutMs, bool* refused) const
 {
-    const auto said = [&] { return m_installation.NewestLogText().count(RefusalText(port)) > m_refusalsAtStart; };
-    const auto listens = [&] { return fixtures::ProcessListensOn(m_process.processId(), port); };
-    (void)QTest::qWaitFor([&] { return listens() || said() || m_process.state() == QProcess::NotRunning; }, timeoutMs);
+    bool listens = false;
+    bool said = false;
+    (void)QTest::qWaitFor([&] {
+        listens = fixtures::ProcessListensOn(m_process.processId(), port);
+        said = m_installation.NewestLogText().count(RefusalText(port)) > m_refusalsAtStart;
+        return listens || said || m_process.state() == QProcess::NotRunning;
+    }, timeoutMs);
     if (refused)
-        *refused = said();
-    return listens();
+        *refused = said;
+    return listens;
 }
 
 void ServerProcess::SetClock(const QDateTime& now)
@@ -478,8 +489,7 @@ bool ListeningProgram::Start(const QString& versionBaseURL, const QProcessEnviro
         if (!server.Start(versionBaseURL, {}, extra))
             return false;
         bool refused = false;
-        const bool started = server.WaitForLog(QStringLiteral("|") + kStartAccepting);
-        if (server.WaitListening(port, started ? kPatienceMs : 0, &refused) && started)
+        if (server.WaitStarted(kPatienceMs, &refused))
             return true;
         if (!refused || attempt == 5) {
             qWarning("%s", qPrintable(server.Output()));

@@ -171,9 +171,13 @@ public:
     // version address, and starts it.
     bool Start(const QString& versionBaseURL, const QStringList& arguments = {},
                const QProcessEnvironment& extra = QProcessEnvironment());
-    // Waits until the text log holds `text`. Waiting for the line the program writes as it starts
-    // accepting connections also waits until it listens (WaitListening on the settings' port).
+    // Waits until the text log holds `text`.
     bool WaitForLog(const QString& text, int timeoutMs = kPatienceMs) const;
+    // Waits until the program says it starts accepting connections and then, when the settings
+    // file names a port and the program runs in the installation's folder, until it listens there
+    // itself (WaitListening with the time left): the line comes just before the listen, and the
+    // caller talks to it next. `refused` tells whether it said it cannot listen there.
+    bool WaitStarted(int timeoutMs = kPatienceMs, bool* refused = nullptr) const;
     // Waits until the program itself listens on `port` (seen in /proc, not by a connect that might
     // reach another process); false when it says it cannot listen there, or ends, or the time
     // passes. `refused` tells whether it said it cannot.

@@ -50,7 +50,7 @@ private slots:
         m_server = std::make_unique<ServerProcess>(*m_installation);
         m_server->SetClock(At(QStringLiteral("2024-06-15T10:59:00")));
         QVERIFY(m_server->Start(m_versions->BaseURL()));
-        QVERIFY2(m_server->WaitForLog(QStringLiteral("|Start Accepting Connection for mobile clients.")),
+        QVERIFY2(m_server->WaitStarted(),
                  qPrintable(m_server->Output()));
         QCOMPARE(m_versions->requests, 1);
     }
@@ -377,7 +377,7 @@ private slots:
         QCOMPARE(rows.last().at(0), QStringLiteral("DashBoard"));
         QCOMPARE(rows.last().at(7), QStringLiteral("{\"Status\":1}"));
         QVERIFY(m_installation->JournalRecords().empty());
-        QVERIFY2(m_server->WaitForLog(QStringLiteral("|Start Accepting Connection for mobile clients.")), qPrintable(m_server->Output()));
+        QVERIFY2(m_server->WaitStarted(), qPrintable(m_server->Output()));
     }
 };
 
@@ -410,7 +410,7 @@ private slots:
         installation.WriteSettings(Installation::ListeningSettings(port));
         ServerProcess first(installation);
         QVERIFY(first.Start(m_versions->BaseURL()));
-        QVERIFY(first.WaitForLog(QStringLiteral("|Start Accepting Connection for mobile clients.")));
+        QVERIFY(first.WaitStarted());
         QProcessEnvironment sameUser;
         sameUser.insert(QStringLiteral("TMPDIR"), first.TempFolder());
         ServerProcess second(installation);
@@ -433,7 +433,7 @@ private slots:
         installation.WriteSettings(settings);
         ServerProcess server(installation);
         QVERIFY(server.Start(m_versions->BaseURL()));
-        QVERIFY(server.WaitForLog(QStringLiteral("|Start Accepting Connection for mobile clients.")));
+        QVERIFY(server.WaitStarted());
         WireClient client;
         client.Connect(port);
         client.Write(platform::ansi::Encode(LoginText(kMobile1, QStringLiteral("IMEI-1"))));

@@ -175,7 +175,7 @@ private slots:
         environment.insert(QStringLiteral("CORVANTIS_MESSAGE_BOXES"), QString());  // nothing set by a script
         environment.insert(QStringLiteral("CORVANTIS_VERSION_TIMEOUT_MS"), QStringLiteral("2000"));
         QVERIFY(server.Start(QStringLiteral("http://127.0.0.1:") + QString::number(FreePort()), {}, environment));
-        QVERIFY2(server.WaitForLog(QStringLiteral("|Start Accepting Connection for mobile clients.")),
+        QVERIFY2(server.WaitStarted(),
                  qPrintable(server.Output() + installation.NewestLogText()));
         QVERIFY(installation.NewestLogText().contains(QStringLiteral("|Message box: Error getting mobile Version App file.")));
         QCOMPARE(Member(Exchange(port, LoginText(kMobile1, QStringLiteral("IMEI-1"))), QStringLiteral("Status")),
