@@ -1,5 +1,9 @@
 #include "ToolSupport.h"
 
+#include "json/Json.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFile>
 
 #include <cstdio>
@@ -30,6 +34,31 @@ bool ReadStandardInput(QString& text)
         return false;
     text = QString::fromUtf8(input.readAll());
     return true;
+}
+
+int UsageError(const QCommandLineParser& parser, const QString& what, int status)
+{
+    Err() << what << "\n\n" << parser.helpText();
+    Err().flush();
+    return status;
+}
+
+std::optional<int> ReadCommandLine(QCommandLineParser& parser, int usageStatus)
+{
+    if (!parser.parse(QCoreApplication::arguments()))
+        return UsageError(parser, parser.errorText(), usageStatus);
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+        Out() << parser.helpText();
+        return 0;
+    }
+    return std::nullopt;
+}
+
+int ReplyExitStatus(const QString& reply)
+{
+    platform::JsonObject answer;
+    answer.Load(reply);  // the marker after the object is passed over
+    return answer.StringOf(QStringLiteral("Status")) == QStringLiteral("1") ? 0 : 1;
 }
 
 }  // namespace tool

@@ -123,14 +123,9 @@ int main(int argc, char** argv)
     const QCommandLineOption secondaryTimeout(QStringLiteral("secondary-timeout"), QStringLiteral("Secondary time-out."), QStringLiteral("seconds"));
     const QCommandLineOption reveal(QStringLiteral("reveal"), QStringLiteral("show: print the passwords instead of *****."));
     parser.addOptions({server, sqlite, user, password, timeout, secondaryServer, secondaryUser, secondaryPassword, secondaryTimeout, reveal});
-    if (!parser.parse(QCoreApplication::arguments())) {
-        Err() << parser.errorText() << "\n\n" << parser.helpText();
-        return 2;
-    }
-    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
-        Out() << parser.helpText();
-        return 0;
-    }
+    // A wrong command line ends as every other refusal of this command does (status 2).
+    if (const std::optional<int> ended = tool::ReadCommandLine(parser, 2))
+        return *ended;
 
     const QStringList args = parser.positionalArguments();
     const QString command = args.value(0);

@@ -17,7 +17,6 @@ using tool::Err;
 using tool::Out;
 
 const QByteArray kMarker = "<EOF>";
-const int kUsageStatus = 64;
 
 // Sends one framed message on a connection of its own and returns the reply up to and
 // including its marker; false with `error` set when no whole reply comes in time.
@@ -56,13 +55,6 @@ bool Exchange(const QString& host, quint16 port, int timeoutMs, const QString& m
     return true;
 }
 
-QString StatusOf(const QString& reply)
-{
-    platform::JsonObject object;
-    object.Load(reply);
-    return object.StringOf(QStringLiteral("Status"));
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -92,18 +84,11 @@ int main(int argc, char** argv)
                                            QStringLiteral("seconds"), QStringLiteral("30"));
     parser.addOptions({hostOption, portOption, mobileOption, imeiOption, noLoginOption, timeoutOption});
     parser.addPositionalArgument(QStringLiteral("request"), QStringLiteral("The request as a JSON object, or \"-\"."));
-    // A wrong command line is told in one line before the help, with a status of its own (64,
-    // as the BSD usage status), apart from 1 (a reply with Status 0) and 2 (no server).
-    const auto usageError = [&parser](const QString& what) {
-        Err() << what << "\n\n" << parser.helpText();
-        return kUsageStatus;
-    };
-    if (!parser.parse(QCoreApplication::arguments()))
-        return usageError(parser.errorText());
-    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
-        Out() << parser.helpText();
-        return 0;
-    }
+    // A wrong command line has a status of its own, apart from 1 (a reply with Status 0) and 2
+    // (no server).
+    if (const std::optional<int> ended = tool::ReadCommandLine(parser))
+        return *ended;
+    const auto usageError = [&parser](const QString& what) { return tool::UsageError(parser, what); };
 
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 1)
@@ -168,7 +153,7 @@ int main(int argc, char** argv)
         }
         Out() << reply << "\n";
         Out().flush();
-        if (StatusOf(reply) != QStringLiteral("1"))
+        if (tool::ReplyExitStatus(reply) != 0)
             return 1;
     }
     if (!Exchange(host, static_cast<quint16>(port), timeoutMs, platform::json::FromUtf8(request.dump()) + QStringLiteral("<EOF>"),
@@ -178,5 +163,5 @@ int main(int argc, char** argv)
     }
     Out() << reply << "\n";
     Out().flush();
-    return StatusOf(reply) == QStringLiteral("1") ? 0 : 1;
+    return tool::ReplyExitStatus(reply);
 }

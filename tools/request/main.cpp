@@ -56,21 +56,12 @@ int main(int argc, char* argv[])
     parser.addOption(logOption);
     parser.addPositionalArgument(QStringLiteral("json"),
                                  QStringLiteral("The request; read from standard input when not given."));
-    // A wrong command line is told in one line before the help (status 64).
-    const auto usageError = [&parser](const QString& what) {
-        tool::Err() << what << "\n\n" << parser.helpText();
-        return 64;
-    };
-    if (!parser.parse(QCoreApplication::arguments()))
-        return usageError(parser.errorText());
-    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
-        tool::Out() << parser.helpText();
-        return 0;
-    }
+    if (const std::optional<int> ended = tool::ReadCommandLine(parser))
+        return *ended;
 
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1)
-        return usageError(QStringLiteral("Give the request as one argument (quote it), or on standard input."));
+        return tool::UsageError(parser, QStringLiteral("Give the request as one argument (quote it), or on standard input."));
     // A folder that is not there would be answered from the stored credentials alone, with the
     // settings of no installation: refused.
     if (parser.isSet(folderOption) && !QFileInfo(parser.value(folderOption)).isDir()) {
@@ -111,13 +102,9 @@ int main(int argc, char* argv[])
     try {
         const QString reply = client.GetData(request);
         tool::Out() << reply << Qt::endl;
-        // As corvantis-mobile: 0 for a reply with Status 1, 1 for Status 0.
-        platform::JsonObject answer;
-        answer.Load(reply.endsWith(QStringLiteral("<EOF>")) ? reply.chopped(5) : reply);
-        return answer.StringOf(QStringLiteral("Status")) == QStringLiteral("1") ? 0 : 1;
+        return tool::ReplyExitStatus(reply);
     } catch (const platform::RuntimeError& error) {
         tool::PrintError(error);
         return 3;
     }
-    return 0;
 }
