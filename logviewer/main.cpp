@@ -18,17 +18,11 @@ int main(int argc, char** argv)
     // while a message is on show (at start, say) closes it as its default button does, and no
     // later message waits for a user: the program goes on as after that answer, and ends.
     platform::StopSignals stopSignals;
-    QObject::connect(&stopSignals, &platform::StopSignals::Received, &app, [] { MsgBox::AnswerByDefaultFromNowOn(); });
+    MsgBox::AnswerBoxesOnStop(stopSignals);
     frmTessarinMobileLog window;
     if (window.IsUnloaded())
         return window.ExitCode();
-    // The window closes once the code that showed a message has gone on with its answer.
-    const auto closeWindow = [&window] {
-        MsgBox::WhenNoneOnShow(&window, [&window] { window.CloseFromOutside(); });
-    };
-    QObject::connect(&stopSignals, &platform::StopSignals::Received, &window, closeWindow);
-    if (MsgBox::AnsweringByDefault())
-        closeWindow();  // the signal came while the window loaded
+    MsgBox::CloseOnStop(stopSignals, &window, [&window] { window.CloseFromOutside(); });
     QObject::connect(&window, &frmTessarinMobileLog::Unloaded, &app,
                      [](int exitCode) { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
     window.show();

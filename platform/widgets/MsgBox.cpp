@@ -1,5 +1,7 @@
 #include "MsgBox.h"
 
+#include "process/StopSignals.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
@@ -11,6 +13,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 namespace MsgBox {
 
@@ -99,6 +103,34 @@ bool Unattended()
            || platform.compare(QStringLiteral("minimal"), Qt::CaseInsensitive) == 0;
 }
 
+namespace {
+
+// What waits for the boxes on show to be closed, and the code that showed them to go on with
+// their answers: the close of a window asked to stop.
+struct Waiting {
+    QPointer<QObject> context;
+    std::function<void()> action;
+};
+std::vector<Waiting>& WaitingForNoneOnShow()
+{
+    static std::vector<Waiting> waiting;
+    return waiting;
+}
+
+// Runs `action` from the event loop, so that the code that showed the last box goes on with its
+// answer first; while a box is still on show then, it waits for that box (Show hands it on).
+void WhenNoneOnShow(QObject* context, std::function<void()> action)
+{
+    QTimer::singleShot(0, context, [context, action = std::move(action)]() mutable {
+        if (OnShow().isEmpty())
+            action();
+        else
+            WaitingForNoneOnShow().push_back({context, std::move(action)});
+    });
+}
+
+// A stop signal: every box on show is closed as its default button closes it, and every later
+// box is answered so at once, as where no one can answer one.
 void AnswerByDefaultFromNowOn()
 {
     g_answerByDefault = true;
@@ -108,28 +140,19 @@ void AnswerByDefaultFromNowOn()
             CloseByDefault(box);
 }
 
-bool AnsweringByDefault()
-{
-    return g_answerByDefault;
-}
-
-namespace {
-void WhenNoneOnShowAfter(int delayMs, QObject* context, std::function<void()> action)
-{
-    // A box that has been closed is still on show until the loop it runs returns to the code
-    // that showed it; a box still open is looked at again a little later.
-    QTimer::singleShot(delayMs, context, [context, action = std::move(action)]() mutable {
-        if (OnShow().isEmpty())
-            action();
-        else
-            WhenNoneOnShowAfter(10, context, std::move(action));
-    });
-}
 }  // namespace
 
-void WhenNoneOnShow(QObject* context, std::function<void()> action)
+void AnswerBoxesOnStop(platform::StopSignals& stopSignals)
 {
-    WhenNoneOnShowAfter(0, context, std::move(action));
+    QObject::connect(&stopSignals, &platform::StopSignals::Received, &stopSignals, [] { AnswerByDefaultFromNowOn(); });
+}
+
+void CloseOnStop(platform::StopSignals& stopSignals, QObject* window, std::function<void()> close)
+{
+    const auto closeWhenNoneOnShow = [window, close] { WhenNoneOnShow(window, close); };
+    QObject::connect(&stopSignals, &platform::StopSignals::Received, window, closeWhenNoneOnShow);
+    if (g_answerByDefault)
+        closeWhenNoneOnShow();  // the signal came while the window loaded
 }
 
 void SetHook(Hook hook)
@@ -183,6 +206,10 @@ int Show(QWidget* parent, const QString& prompt, int style, const QString& title
     OnShow().append(&box);
     box.exec();
     OnShow().removeAll(&box);
+    if (OnShow().isEmpty())
+        for (Waiting& waiting : std::exchange(WaitingForNoneOnShow(), {}))
+            if (waiting.context)
+                WhenNoneOnShow(waiting.context, std::move(waiting.action));
     QAbstractButton* clicked = box.clickedButton();
     for (int answer : answers)
         if (clicked && clicked == box.button(ButtonOf(answer)))

@@ -6,6 +6,10 @@
 class QObject;
 class QWidget;
 
+namespace platform {
+class StopSignals;
+}
+
 // Message boxes with the runtime's button and icon values, so that the values clsSetup passes
 // with its Message event work unchanged.
 namespace MsgBox {
@@ -28,17 +32,18 @@ int DefaultAnswer(int style);
 // Whether no one can answer a box: the environment variable CORVANTIS_MESSAGE_BOXES is "log"
 // (unattended runs), or the program runs on a platform that shows nothing (offscreen or
 // minimal, as a service does) and the variable is not "show", or the program has been asked to
-// stop (AnswerByDefaultFromNowOn).
+// stop (AnswerBoxesOnStop).
 bool Unattended();
 
-// For a program asked to stop from outside (a stop signal): every box on show is closed as its
-// default button closes it, and every later box is answered so at once, as where no one can
-// answer one.
-void AnswerByDefaultFromNowOn();
-bool AnsweringByDefault();
-// Runs `action` from the event loop once no box is on show any more (at once when none is): the
-// code that showed a box goes on with its answer first. Nothing runs if `context` is gone.
-void WhenNoneOnShow(QObject* context, std::function<void()> action);
+// How a program's window ends on a stop signal (SIGINT, SIGTERM, SIGHUP), in two steps since a
+// box may be on show while the window loads. AnswerBoxesOnStop, before the window is built: a
+// stop signal closes every box on show as its default button does, and every later box is
+// answered so at once, as where no one can answer one. CloseOnStop, once the window is built:
+// each stop signal runs `close` from the event loop once no box is on show any more, the code
+// that showed a box having gone on with its answer; at once when a signal came while the window
+// loaded. Nothing runs once `window` is gone.
+void AnswerBoxesOnStop(platform::StopSignals& stopSignals);
+void CloseOnStop(platform::StopSignals& stopSignals, QObject* window, std::function<void()> close);
 
 // Shows a modal box and returns the answer. An empty title stands for the program's own
 // title. Unattended, no box opens: the box is written to the standard error stream as one line
