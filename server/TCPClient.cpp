@@ -236,11 +236,16 @@ void TCPClient::Wire(qint16 index, QTcpSocket* socket)
             MarkReady(index);
     });
     connect(socket, &QTcpSocket::bytesWritten, this, [this, index, socket](qint64) {
-        if (m_sockets.value(index).socket != socket)
+        const auto it = m_sockets.find(index);
+        if (it == m_sockets.end() || it->socket != socket)
             return;
-        WatchSending(index);
-        if (socket->bytesToWrite() == 0)
-            emit SendComplete(index);
+        // The peer took some: the send watch counts from now (read when it runs out).
+        it->sinceProgress.start();
+        if (socket->bytesToWrite() != 0)
+            return;
+        if (it->sendWatch)
+            it->sendWatch->stop();
+        emit SendComplete(index);
     });
     connect(socket, &QTcpSocket::disconnected, this, [this, index, socket] {
         if (m_sockets.value(index).socket != socket)
@@ -321,8 +326,8 @@ bool TCPClient::SendData(qint16 index, const QByteArray& bytes)
         return false;
     const bool queued = socket->write(bytes) == bytes.size();
     // Bytes already waiting keep the time they have waited: only the peer's taking of some
-    // starts the watch again.
-    if (!it->sendWatch || !it->sendWatch->isActive())
+    // starts the count again.
+    if (m_sendTimeoutMs > 0 && socket->bytesToWrite() > 0 && !(it->sendWatch && it->sendWatch->isActive()))
         WatchSending(index);
     return queued;
 }
@@ -330,19 +335,21 @@ bool TCPClient::SendData(qint16 index, const QByteArray& bytes)
 void TCPClient::WatchSending(qint16 index)
 {
     const auto it = m_sockets.find(index);
-    if (it == m_sockets.end() || m_sendTimeoutMs <= 0)
+    if (it == m_sockets.end())
         return;
-    if (it->socket->bytesToWrite() == 0) {
-        if (it->sendWatch)
-            it->sendWatch->stop();
-        return;
-    }
+    it->sinceProgress.start();
     if (!it->sendWatch) {
         auto* watch = new QTimer(this);
         watch->setSingleShot(true);
         QTcpSocket* socket = it->socket;
-        connect(watch, &QTimer::timeout, this, [this, index, socket] {
-            if (m_sockets.value(index).socket == socket && socket->bytesToWrite() > 0)
+        connect(watch, &QTimer::timeout, this, [this, index, socket, watch] {
+            const auto element = m_sockets.constFind(index);
+            if (element == m_sockets.constEnd() || element->socket != socket || socket->bytesToWrite() == 0)
+                return;
+            const qint64 left = m_sendTimeoutMs - element->sinceProgress.elapsed();
+            if (left > 0)
+                watch->start(static_cast<int>(left));
+            else
                 emit SendStalled(index);
         });
         it->sendWatch = watch;
@@ -372,7 +379,7 @@ void TCPClient::StopReading(qint16 index)
     socket->setReadBufferSize(1);
 }
 
-void TCPClient::Close(qint16 index)
+void TCPClient::Close(qint16 index, bool dropUnsent)
 {
     const auto it = m_sockets.find(index);
     if (it == m_sockets.end())
@@ -382,25 +389,8 @@ void TCPClient::Close(qint16 index)
         m_ready.erase(it->waitingAt);
     delete it->sendWatch;
     m_sockets.erase(it);
-    Discard(socket);
+    Discard(socket, dropUnsent);
     ResumeAccepting();
-}
-
-void TCPClient::Reset(qint16 index)
-{
-    const auto it = m_sockets.constFind(index);
-    if (it == m_sockets.constEnd())
-        return;
-    QTcpSocket* socket = it->socket;
-    // A close with no time to linger resets the connection: the system drops what it still
-    // holds for the peer, and the socket's own buffer is emptied when it is aborted below.
-    if (socket->socketDescriptor() >= 0) {
-        const linger abortive{1, 0};
-        ::setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
-    }
-    socket->disconnect(this);
-    socket->abort();
-    Close(index);
 }
 
 void TCPClient::ResumeAccepting()
@@ -421,10 +411,16 @@ void TCPClient::CloseAll()
         Close(index);
 }
 
-void TCPClient::Discard(QTcpSocket* socket)
+void TCPClient::Discard(QTcpSocket* socket, bool dropUnsent)
 {
     socket->disconnect(this);
-    if (socket->state() != QAbstractSocket::ConnectedState) {
+    // A close with no time to linger resets the connection: the system drops what it still
+    // holds for the peer, and the socket's own buffer is emptied when it is aborted.
+    if (dropUnsent && socket->socketDescriptor() >= 0) {
+        const linger abortive{1, 0};
+        ::setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+    }
+    if (dropUnsent || socket->state() != QAbstractSocket::ConnectedState) {
         socket->abort();
         socket->deleteLater();
         return;

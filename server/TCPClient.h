@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -58,11 +59,9 @@ public:
     // before the reply has gone out.
     void StopReading(qint16 index);
     // Closes the connection and destroys the element; nothing is signalled. Bytes already
-    // handed to the socket are still delivered.
-    void Close(qint16 index);
-    // Closes the connection at once and destroys the element, dropping the bytes not yet sent
-    // (the peer gets a reset); nothing is signalled.
-    void Reset(qint16 index);
+    // handed to the socket are still delivered, unless `dropUnsent`: then they are dropped and
+    // the peer gets a reset.
+    void Close(qint16 index, bool dropUnsent = false);
     void CloseAll();
 
     int GetState(qint16 index) const;
@@ -124,6 +123,7 @@ private:
         bool outgoing = false;
         bool stoppedReading = false;
         class QTimer* sendWatch = nullptr;  // runs while queued bytes wait for the peer
+        QElapsedTimer sinceProgress;        // since the peer last took some of them
         quint64 sequence = 0;  // the order in which the elements were made
         std::pair<quint64, quint64> waitingAt{0, 0};  // its key in m_ready while it waits
     };
@@ -148,10 +148,10 @@ private:
     void AcceptWaiting();
     void PauseAccepting(const QString& description);
     void Wire(qint16 index, QTcpSocket* socket);
-    // Starts the element's send watch again (bytes are waiting) or stops it (none are).
+    // Starts the element's send watch: bytes wait for the peer and none waited before.
     void WatchSending(qint16 index);
     int m_sendTimeoutMs = 0;
-    void Discard(QTcpSocket* socket);
+    void Discard(QTcpSocket* socket, bool dropUnsent = false);
     static qint32 ErrorNumber(int socketError);
 
     QTcpServer* m_listener = nullptr;  // binds and listens; never accepts

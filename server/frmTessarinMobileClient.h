@@ -251,6 +251,7 @@ private:
     int m_handlingDepth = 0;  // > 0 while a socket event or a request is being handled
     class QTimer* m_requestLogTimer = nullptr;
     bool m_unloaded = false;
+    bool m_memoryReturnQueued = false;  // readers that stall together give their memory back once
     bool m_queryUnloadDone = false;
     bool m_closingFromOutside = false;
     int m_exitCode = 0;

@@ -10,7 +10,10 @@
 #include "process/Memory.h"
 #include "text/Ansi.h"
 
+#include <QTimer>
 #include <QTimerEvent>
+
+#include <utility>
 
 using platform::RuntimeError;
 using namespace server_text;
@@ -362,10 +365,7 @@ void frmTessarinMobileClient::TCPClient_Close(qint16 Index, bool dropUnsent)
     ShowEvent(QStringLiteral("Closing Connection for Mobile No.") + Shown(m_tcp->Tag(slot)) + QStringLiteral(" Client Index : ")
               + QString::number(slot));
     const QString mobileNo = m_tcp->Tag(slot);
-    if (dropUnsent)
-        m_tcp->Reset(slot);
-    else
-        m_tcp->Close(slot);
+    m_tcp->Close(slot, dropUnsent);
     ForgetClient(slot, mobileNo);
 }
 
@@ -382,8 +382,13 @@ void frmTessarinMobileClient::TCPClient_SendStalled(qint16 Index)
               + QString::number(slot) + QStringLiteral(" Reply made no progress within ")
               + SecondsText(m_limits.nReceiveTimeoutMs / 1000.0) + QStringLiteral(" seconds. Connection closed."));
     TCPClient_Close(slot, true);
-    // What the reply held is given back to the system, not kept for later replies.
-    platform::GiveBackFreedMemory();
+    // What the reply held is given back to the system, not kept for later replies: once for all
+    // the readers that stall at the same moment, since the library walks all its memory for it.
+    if (!std::exchange(m_memoryReturnQueued, true))
+        QTimer::singleShot(0, this, [this] {
+            m_memoryReturnQueued = false;
+            platform::GiveBackFreedMemory();
+        });
 }
 
 void frmTessarinMobileClient::ForgetClient(qint16 slot, const QString& mobileNo)
