@@ -22,16 +22,26 @@ namespace logviewer {
 namespace {
 const char* const kCausesValidation = "causesValidation";
 
+bool IsDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool IsSeparator(QChar c)
+{
+    return QStringLiteral("/-.").contains(c);
+}
+
 bool IsTypedDigit(const QKeyEvent* event)
 {
     const QString text = event->text();
-    return text.size() == 1 && text.at(0) >= u'0' && text.at(0) <= u'9';
+    return text.size() == 1 && IsDigit(text.at(0));
 }
 
 bool IsTypedSeparator(const QKeyEvent* event)
 {
     const QString text = event->text();
-    return text.size() == 1 && QStringLiteral("/-.").contains(text.at(0));
+    return text.size() == 1 && IsSeparator(text.at(0));
 }
 
 // A whole date typed as far as it can go: the separated form with its four-digit year, or
@@ -148,7 +158,7 @@ void LogDateEdit::keyPressEvent(QKeyEvent* event)
         // anywhere else it starts the part that holds the caret or the selection.
         if (edit->hasSelectedText() && edit->selectedText() == edit->text()) {
             BeginEntry(Entry::Whole);
-            AddTyped(event->text().at(0));
+            AddTyped(event->text());
         } else {
             BeginEntry(Entry::Parts);
             m_part = PartAt(edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition());
@@ -193,7 +203,7 @@ void LogDateEdit::WholeKey(QKeyEvent* event, bool plain)
 {
     if (plain && (IsTypedDigit(event) || IsTypedSeparator(event))) {
         if (m_typed.size() < 10)
-            AddTyped(event->text().at(0));
+            AddTyped(event->text());
         event->accept();
         return;
     }
@@ -378,9 +388,9 @@ void LogDateEdit::DropOvertakenEntry()
     }
 }
 
-void LogDateEdit::AddTyped(QChar c)
+void LogDateEdit::AddTyped(const QString& text)
 {
-    m_typed += c;
+    m_typed += text;
     ShowTyped();
     if (IsCompleteEntry(m_typed))
         EndTyping(true);
@@ -468,9 +478,7 @@ void LogDateEdit::Paste()
     QLineEdit* edit = lineEdit();
     const bool whole = m_entry == Entry::Whole ||
                        (m_entry == Entry::None && edit->hasSelectedText() && edit->selectedText() == edit->text());
-    const bool typeable = std::all_of(text.begin(), text.end(), [](QChar c) {
-        return (c >= u'0' && c <= u'9') || QStringLiteral("/-.").contains(c);
-    });
+    const bool typeable = std::all_of(text.begin(), text.end(), [](QChar c) { return IsDigit(c) || IsSeparator(c); });
     if (!typeable || (whole && m_typed.size() + text.size() > 10)) {
         // No date can be typed so: said, and the box keeps what it had.
         QMetaObject::invokeMethod(this, [this, text] { emit NotADate(text); }, Qt::QueuedConnection);
@@ -479,18 +487,12 @@ void LogDateEdit::Paste()
     if (whole) {
         if (m_entry == Entry::None)
             BeginEntry(Entry::Whole);
-        m_typed += text;
-        ShowTyped();
-        if (IsCompleteEntry(m_typed))
-            EndTyping(true);
+        AddTyped(text);
         return;
     }
+    // At a caret, each character as its key: digits and separators are read by their text.
     for (const QChar c : text) {
-        const Qt::Key key = c.isDigit() ? Qt::Key(Qt::Key_0 + c.digitValue())
-                            : c == u'/' ? Qt::Key_Slash
-                            : c == u'-' ? Qt::Key_Minus
-                                        : Qt::Key_Period;
-        QKeyEvent typed(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
         keyPressEvent(&typed);
     }
 }
@@ -663,7 +665,7 @@ void LogDateEdit::focusOutEvent(QFocusEvent* event)
     // Only a control of this window that asks takes the focus under the test: a popup (the
     // calendar), another window, or the box that is taking its own focus back do not.
     const QWidget* to = QApplication::focusWidget();
-    if (m_takingFocusBack || event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+    if (m_takingFocusBack || away)
         return;
     if (!to || to->window() != window() || !CausesValidation(to))
         return;

@@ -68,7 +68,7 @@ private:
     void PartsKey(QKeyEvent* event, bool plain);
     // Escape gives up the entry; any other key ends it and then does what it does.
     void OtherKeyInEntry(QKeyEvent* event);
-    void AddTyped(QChar c);
+    void AddTyped(const QString& text);
     void ShowTyped();
     // A digit into the part being typed: a part that was reached just now starts again, and
     // one that can take no more digits moves on to the next part.

@@ -13,9 +13,8 @@ QString OneCopyLockPath(const QString& name)
     // A runtime folder that is named but missing (a session that has ended) is passed over.
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QDir::tempPath();
-    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
-        folder.chop(1);
-    return folder + QLatin1Char('/') + name + QLatin1Char('-') + QString::number(::getuid()) + QStringLiteral(".lock");
+    return QDir::cleanPath(folder + QLatin1Char('/') + name + QLatin1Char('-') + QString::number(::getuid())
+                           + QStringLiteral(".lock"));
 }
 
 }  // namespace platform
