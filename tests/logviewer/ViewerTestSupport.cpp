@@ -98,7 +98,7 @@ bool StartActiveWindow(frmTessarinMobileLog& window)
     if (!StartWindow(window))
         return false;
     window.activateWindow();
-    return QTest::qWaitForWindowActive(&window);
+    return QTest::qWaitForWindowActive(&window, kPatienceMs);
 }
 
 QStringList GridColumn(const frmTessarinMobileLog& window, int col)

@@ -2,6 +2,7 @@
 
 #include "Fixtures.h"
 #include "MsgBox.h"
+#include "Patience.h"
 #include "frmTessarinMobileLog.h"
 
 #include <QDateTime>
@@ -60,7 +61,7 @@ private:
 // A window on an installation, with a lock of its own in `lockFolder`.
 std::unique_ptr<frmTessarinMobileLog> MakeWindow(const QString& programFolder, const QString& lockFolder);
 // Shows the window and waits for the end of its start-up; true when it runs on.
-bool StartWindow(frmTessarinMobileLog& window, int timeoutMs = 15000);
+bool StartWindow(frmTessarinMobileLog& window, int timeoutMs = kPatienceMs);
 // Starts the window and makes it the active one, as the user's window is; true when it runs on.
 bool StartActiveWindow(frmTessarinMobileLog& window);
 

@@ -2,6 +2,7 @@
 // server's own request-log code: start-up and its refusals, the date checks, Get Log Data,
 // sorting by heading, the filter bar with its delay, the memo of a row, the failure boxes and
 // the folder button.
+#include "Patience.h"
 #include "ViewerTestSupport.h"
 #include "WidgetCaptions.h"
 
@@ -145,7 +146,7 @@ class TestLogViewer : public QObject {
 
     static bool WaitFilter(frmTessarinMobileLog& window)
     {
-        return QTest::qWaitFor([&] { return !window.Timer()->isActive(); }, 30000);
+        return QTest::qWaitFor([&] { return !window.Timer()->isActive(); }, kPatienceMs);
     }
 
 private slots:
@@ -310,9 +311,9 @@ private slots:
         window->TDBDate(0)->setDate(kNow.date());
         window->TDBDate(1)->setDate(kNow.date());
         window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(window.get(), kPatienceMs));
         window->TDBDate(box)->setFocus();
-        QVERIFY(QTest::qWaitFor([&] { return window->TDBDate(box)->hasFocus(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return window->TDBDate(box)->hasFocus(); }, kPatienceMs));
         window->TDBDate(0)->setDate(start);
         window->TDBDate(1)->setDate(last);
         window->Command(1)->setFocus();
@@ -569,7 +570,7 @@ private slots:
         QSignalSpy unloaded(&window, &frmTessarinMobileLog::Unloaded);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, 8)).center());
         QVERIFY(asked);
-        QTRY_COMPARE_WITH_TIMEOUT(unloaded.size(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(unloaded.size(), 1, kPatienceMs);
         QCOMPARE(unloaded[0][0].toInt(), 0);
         QVERIFY(window.IsUnloaded());
         QVERIFY(!QApplication::activeModalWidget());

@@ -6,6 +6,7 @@
 // form or as a whole over the selected box, a text that is no date is said, one Tab leaves a
 // box, and Tab walks the filter bar. An entry goes on across a switch to another window and back,
 // and a pasted date is read as a typed one.
+#include "Patience.h"
 #include "ViewerTestSupport.h"
 #include "WindowInput.h"
 
@@ -60,7 +61,7 @@ bool XDoTool(const QStringList& arguments, QString* output = nullptr)
 {
     QProcess xdotool;
     xdotool.start(QStringLiteral("xdotool"), arguments);
-    if (!xdotool.waitForFinished(30000) || xdotool.exitStatus() != QProcess::NormalExit || xdotool.exitCode() != 0)
+    if (!xdotool.waitForFinished(kPatienceMs) || xdotool.exitStatus() != QProcess::NormalExit || xdotool.exitCode() != 0)
         return false;
     if (output)
         *output = QString::fromLocal8Bit(xdotool.readAllStandardOutput()).trimmed();
@@ -91,7 +92,7 @@ struct OtherProgram {
         const QString title = QStringLiteral("another program %1").arg(QCoreApplication::applicationPid());
         process.start(QStringLiteral("xmessage"), {QStringLiteral("-title"), title, QStringLiteral("-geometry"),
                                                    QStringLiteral("+1300+810"), QStringLiteral("Another program")});
-        if (!process.waitForStarted(30000))
+        if (!process.waitForStarted(kPatienceMs))
             return false;
         QString found;
         if (!XDoTool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"), title}, &found))
@@ -102,7 +103,7 @@ struct OtherProgram {
     ~OtherProgram()
     {
         process.kill();
-        process.waitForFinished(30000);
+        process.waitForFinished(kPatienceMs);
     }
 };
 
@@ -123,7 +124,7 @@ class TestLogViewerDates : public QObject {
     bool Enter(int i, QDateTimeEdit::Section section)
     {
         Click(box(i), QPoint(8, box(i)->height() / 2));
-        if (!QTest::qWaitFor([&] { return box(i)->hasFocus(); }, 30000))
+        if (!QTest::qWaitFor([&] { return box(i)->hasFocus(); }, kPatienceMs))
             return false;
         box(i)->setSelectedSection(section);
         return true;
@@ -183,7 +184,7 @@ private slots:
         m_window = MakeWindow(m_installation->ProgramFolder(), m_lock.path());
         QVERIFY(StartActiveWindow(*m_window));
         box(0)->setFocus();
-        QVERIFY(QTest::qWaitFor([&] { return box(0)->hasFocus(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return box(0)->hasFocus(); }, kPatienceMs));
     }
     void cleanup()
     {
@@ -244,7 +245,7 @@ private slots:
             box(other)->setFocus(Qt::OtherFocusReason);
         }
         // The box has the focus back and keeps it: nothing moves any more while the user waits.
-        QVERIFY(QTest::qWaitFor([&] { return box(refusing)->hasFocus(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return box(refusing)->hasFocus(); }, kPatienceMs));
         QTest::qWait(300);
         QCOMPARE(focus.count, moves);
         const int settled = focus.count;
@@ -271,7 +272,7 @@ private slots:
         box(1)->setSelectedSection(QDateTimeEdit::DaySection);
         Type(&window(), QStringLiteral("10"));
         Click(box(0));
-        QVERIFY(QTest::qWaitFor([&] { return box(0)->hasFocus(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return box(0)->hasFocus(); }, kPatienceMs));
         QCOMPARE(box(1)->date(), kToday);
     }
 
@@ -316,7 +317,7 @@ private slots:
         QLineEdit* actionFilter = window().FilterBar()->Cell(2);
         Click(actionFilter);
         Type(&window(), QStringLiteral("Login"));
-        QVERIFY(QTest::qWaitFor([&] { return !window().Timer()->isActive(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return !window().Timer()->isActive(); }, kPatienceMs));
         QCOMPARE(Ids(window()), QStringList({"3", "1"}));
 
         // A start date after today typed into its box.
@@ -384,7 +385,7 @@ private slots:
             QuickClick(window().Command(0));
         else
             Click(window().Command(0));
-        QVERIFY(QTest::qWaitFor([&] { return window().IsUnloaded(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return window().IsUnloaded(); }, kPatienceMs));
         QCOMPARE(window().ExitCode(), 0);
     }
 
@@ -407,7 +408,7 @@ private slots:
         QVERIFY(Enter(0, QDateTimeEdit::YearSection));
         Type(&window(), typed);
         Click(box(1));
-        QVERIFY(QTest::qWaitFor([&] { return box(1)->hasFocus(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return box(1)->hasFocus(); }, kPatienceMs));
         QCOMPARE(box(0)->date(), expected);
         QCOMPARE(box(0)->text(), expected.toString(QStringLiteral("dd/MM/yyyy")));
     }
@@ -440,7 +441,7 @@ private slots:
             QVERIFY(box(0)->hasFocus());
         } else {
             Click(box(1));
-            QVERIFY(QTest::qWaitFor([&] { return box(1)->hasFocus(); }, 30000));
+            QVERIFY(QTest::qWaitFor([&] { return box(1)->hasFocus(); }, kPatienceMs));
         }
         QCOMPARE(box(0)->date(), expected);
         QCOMPARE(box(0)->text(), expected.toString(QStringLiteral("dd/MM/yyyy")));
@@ -492,7 +493,7 @@ private slots:
         Key(&window(), Qt::Key_A, Qt::ControlModifier);
         Type(&window(), QStringLiteral("10032024"));  // today
         Key(&window(), Qt::Key_Tab);
-        QVERIFY(QTest::qWaitFor([&] { return !box(1)->hasFocus(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return !box(1)->hasFocus(); }, kPatienceMs));
         Click(window().Command(1));
         QCOMPARE(Ids(window()), QStringList({"3"}));
     }
@@ -510,7 +511,7 @@ private slots:
         QVERIFY(Wheel(box(0), -2));
         QCOMPARE(box(0)->date(), kToday);
         Key(&window(), Qt::Key_Tab);
-        QVERIFY(QTest::qWaitFor([&] { return box(1)->hasFocus(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return box(1)->hasFocus(); }, kPatienceMs));
     }
 
     // --- typing part by part ----------------------------------------------------------------
@@ -544,7 +545,7 @@ private slots:
         }
         Type(&window(), typed);
         Key(&window(), Qt::Key_Tab);
-        QVERIFY(QTest::qWaitFor([&] { return box(1)->hasFocus(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return box(1)->hasFocus(); }, kPatienceMs));
         QCOMPARE(box(0)->date(), expected);
     }
 
@@ -576,7 +577,7 @@ private slots:
             Key(&window(), Qt::Key_Backtab, Qt::ShiftModifier);
         else
             Key(&window(), Qt::Key_Tab);
-        QVERIFY(QTest::qWaitFor([&] { return box(1 - from)->hasFocus(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return box(1 - from)->hasFocus(); }, kPatienceMs));
         if (!typed.isEmpty())
             QCOMPARE(box(0)->date(), QDate(2024, 3, 9));
     }
@@ -622,7 +623,7 @@ private slots:
         QVERIFY(TypeWhole(0, typed));
         if (tab)
             Key(&window(), Qt::Key_Tab);
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, kPatienceMs);
         QVERIFY2(boxes.texts.at(0).contains(typed + QStringLiteral(" is not a date")), qPrintable(boxes.texts.at(0)));
         QCOMPARE(boxes.titles.at(0), window().windowTitle());
         QTest::qWait(200);
@@ -630,7 +631,7 @@ private slots:
         QCOMPARE(box(0)->date(), kToday);
         QCOMPARE(box(0)->text(), QStringLiteral("10/03/2024"));
         Key(&window(), Qt::Key_Tab);
-        QVERIFY(QTest::qWaitFor([&] { return box(1)->hasFocus(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return box(1)->hasFocus(); }, kPatienceMs));
         QCOMPARE(boxes.texts.size(), 1);
     }
 
@@ -671,17 +672,17 @@ private slots:
         box(index)->setDate(before);
         BoxRecorder boxes;
         ClickAt(index, pos);
-        QVERIFY(QTest::qWaitFor([&] { return box(index)->hasFocus(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return box(index)->hasFocus(); }, kPatienceMs));
         Type(&window(), typed);
         Key(&window(), Qt::Key_Tab);
         if (expected.isValid()) {
-            QVERIFY(QTest::qWaitFor([&] { return !box(index)->hasFocus(); }, 30000));
+            QVERIFY(QTest::qWaitFor([&] { return !box(index)->hasFocus(); }, kPatienceMs));
             QCOMPARE(box(index)->date(), expected);
             QCOMPARE(box(index)->text(), expected.toString(QStringLiteral("dd/MM/yyyy")));
             QCOMPARE(boxes.texts, QStringList());
             return;
         }
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, kPatienceMs);
         QCOMPARE(boxes.texts.at(0), said + QStringLiteral(" is not a date. Type a date as dd/mm/yyyy or dd/mm/yy."));
         QTest::qWait(200);
         QVERIFY(box(index)->hasFocus());
@@ -700,7 +701,7 @@ private slots:
         QCOMPARE(Ids(window()), QStringList({"3", "2", "1"}));
         logviewer::FilterHeader* bar = window().FilterBar();
         Click(bar->Cell(2));
-        QVERIFY(QTest::qWaitFor([&] { return bar->Cell(2)->hasFocus(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return bar->Cell(2)->hasFocus(); }, kPatienceMs));
         Type(&window(), QStringLiteral("login"));
         for (int i = 0; i < 4; ++i)
             Key(&window(), Qt::Key_Tab);
@@ -708,7 +709,7 @@ private slots:
         Type(&window(), QStringLiteral("10.0.0.3"));
         QCOMPARE(bar->Text(2), QStringLiteral("login"));
         QCOMPARE(bar->Text(6), QStringLiteral("10.0.0.3"));
-        QVERIFY(QTest::qWaitFor([&] { return !window().Timer()->isActive(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return !window().Timer()->isActive(); }, kPatienceMs));
         QCOMPARE(Ids(window()), QStringList({"3"}));
         QVERIFY(bar->Cell(6)->hasFocus());
 
@@ -719,13 +720,13 @@ private slots:
         QCOMPARE(bar->Text(6), QStringLiteral("10.0.0.3"));
         // From the last filter cell Tab goes on into the rows, and stays there when the filter
         // typed just before runs; from the first, Shift+Tab goes back out of the grid.
-        QVERIFY(QTest::qWaitFor([&] { return !window().Timer()->isActive(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return !window().Timer()->isActive(); }, kPatienceMs));
         Click(bar->Cell(7));
         Type(&window(), QStringLiteral("2024"));
         Key(&window(), Qt::Key_Tab);
         QVERIFY(window().Grid()->hasFocus());
         QVERIFY(window().Timer()->isActive());
-        QVERIFY(QTest::qWaitFor([&] { return !window().Timer()->isActive(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return !window().Timer()->isActive(); }, kPatienceMs));
         QVERIFY(window().Grid()->hasFocus());
         QCOMPARE(bar->Text(7), QStringLiteral("2024"));
         Click(bar->Cell(0));
@@ -803,18 +804,18 @@ private slots:
             ownWindow.setWindowTitle(QStringLiteral("Another window"));
             ownWindow.setGeometry(1300, 810, 90, 80);
             ownWindow.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&ownWindow, 30000));
+            QVERIFY(QTest::qWaitForWindowExposed(&ownWindow, kPatienceMs));
             other = ownWindow.winId();
         }
         QVERIFY(ActivateWindow(window().winId()));
-        QTRY_VERIFY_WITH_TIMEOUT(window().isActiveWindow(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(window().isActiveWindow(), kPatienceMs);
 
         BoxRecorder boxes;
         if (whole) {
             QVERIFY(TypeWhole(0, before));
         } else {
             ClickAt(0, 0);
-            QTRY_VERIFY_WITH_TIMEOUT(box(0)->hasFocus(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(box(0)->hasFocus(), kPatienceMs);
             Type(&window(), before);
         }
         QCOMPARE(box(0)->text(), shown);
@@ -823,9 +824,9 @@ private slots:
         // Away: the other window is clicked and becomes the active one.
         QVERIFY(ClickWindow(other));
         QTRY_VERIFY_WITH_TIMEOUT(!window().isActiveWindow() && QGuiApplication::focusWindow() != window().windowHandle(),
-                                 30000);
+                                 kPatienceMs);
         if (!otherProgram)
-            QTRY_VERIFY_WITH_TIMEOUT(ownWindow.isActiveWindow(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(ownWindow.isActiveWindow(), kPatienceMs);
         QCoreApplication::processEvents();  // what the switch set going has run
         QCOMPARE(boxes.texts, QStringList());
         QCOMPARE(box(0)->text(), shown);
@@ -833,7 +834,7 @@ private slots:
 
         // Back: the window made active again, as a click on its title bar does.
         QVERIFY(ActivateWindow(window().winId()));
-        QTRY_VERIFY_WITH_TIMEOUT(window().isActiveWindow() && box(0)->hasFocus(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(window().isActiveWindow() && box(0)->hasFocus(), kPatienceMs);
         QCoreApplication::processEvents();
         QCOMPARE(boxes.texts, QStringList());
         QCOMPARE(box(0)->text(), shown);
@@ -852,13 +853,13 @@ private:
     void EntryEnded(const BoxRecorder& boxes, const QDate& expected, const QString& typed, const QDate& kept)
     {
         if (expected.isValid()) {
-            QTRY_VERIFY_WITH_TIMEOUT(box(1)->hasFocus(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(box(1)->hasFocus(), kPatienceMs);
             QCOMPARE(box(0)->date(), expected);
             QCOMPARE(box(0)->text(), expected.toString(QStringLiteral("dd/MM/yyyy")));
             QCOMPARE(boxes.texts, QStringList());
             return;
         }
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, kPatienceMs);
         QCOMPARE(boxes.texts.at(0), typed + QStringLiteral(" is not a date. Type a date as dd/mm/yyyy or dd/mm/yy."));
         QVERIFY(box(0)->hasFocus());
         QCOMPARE(box(0)->date(), kept);
@@ -902,7 +903,7 @@ private slots:
         box(0)->setDate(today);
         box(1)->setDate(today);
         QGuiApplication::clipboard()->setText(text);
-        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), text, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), text, kPatienceMs);
         BoxRecorder boxes;
 
         QVERIFY(Enter(0, QDateTimeEdit::DaySection));
@@ -928,7 +929,7 @@ private slots:
             });
             menuWatch.start(20);
             QTest::mouseClick(window().windowHandle(), Qt::RightButton, {}, InWindow(editOf(0), QPoint(8, editOf(0)->height() / 2)));
-            QTRY_VERIFY_WITH_TIMEOUT(pasted && !QApplication::activePopupWidget(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(pasted && !QApplication::activePopupWidget(), kPatienceMs);
         }
 
         if (expected.isValid())
@@ -938,7 +939,7 @@ private slots:
             return;
         // The next Tab leaves the box with its date.
         Key(&window(), Qt::Key_Tab);
-        QTRY_VERIFY_WITH_TIMEOUT(box(1)->hasFocus(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(box(1)->hasFocus(), kPatienceMs);
         QCOMPARE(box(0)->date(), today);
         QCOMPARE(boxes.texts.size(), 1);
     }

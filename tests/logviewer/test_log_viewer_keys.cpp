@@ -3,6 +3,7 @@
 // leaves the rows while the arrows move among their cells, Space or Enter on a row's button
 // opens its request and reply, and the text of that window can be selected, copied and paged
 // through.
+#include "Patience.h"
 #include "ViewerTestSupport.h"
 #include "WindowInput.h"
 
@@ -152,7 +153,7 @@ private slots:
         if (back)
             std::reverse(order.begin(), order.end());
         window().TDBDate(0)->setFocus(Qt::OtherFocusReason);
-        QTRY_COMPARE_WITH_TIMEOUT(Focused(), order.first(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(Focused(), order.first(), kPatienceMs);
         QStringList walked = {Focused()};
         for (int i = 1; i < order.size(); ++i) {
             Key(&window(), back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
@@ -185,18 +186,18 @@ private slots:
         logviewer::LogDateEdit* box = window().TDBDate(1);
         box->setDate(kNow.date().addDays(-1));
         box->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE_WITH_TIMEOUT(Focused(), QStringLiteral("TDBDate1"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(Focused(), QStringLiteral("TDBDate1"), kPatienceMs);
         Key(&window(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget() != nullptr, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget() != nullptr, kPatienceMs);
         QCOMPARE(box->date(), kNow.date().addDays(-1));  // opening changes nothing
         QWidget* popup = QApplication::activePopupWidget();
         Key(popup, Qt::Key_Left);
         Key(popup, Qt::Key(end));
-        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget() == nullptr, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget() == nullptr, kPatienceMs);
         QCOMPARE(box->date(), expected);
-        QTRY_COMPARE_WITH_TIMEOUT(Focused(), QStringLiteral("TDBDate1"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(Focused(), QStringLiteral("TDBDate1"), kPatienceMs);
         Key(&window(), Qt::Key_Tab);
-        QTRY_COMPARE_WITH_TIMEOUT(Focused(), QStringLiteral("cmdCommand1"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(Focused(), QStringLiteral("cmdCommand1"), kPatienceMs);
     }
 
     // Space and Enter press the button that has the focus.
@@ -219,15 +220,15 @@ private slots:
         // A filter typed, so that a load is seen by the cleared bar.
         Click(window().FilterBar()->Cell(2));
         Type(&window(), QStringLiteral("Login"));
-        QTRY_COMPARE_WITH_TIMEOUT(GridColumn(window(), 0), QStringList({"3", "1"}), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(GridColumn(window(), 0), QStringList({"3", "1"}), kPatienceMs);
         window().Command(button)->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE_WITH_TIMEOUT(Focused(), window().Command(button)->objectName(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(Focused(), window().Command(button)->objectName(), kPatienceMs);
         Key(&window(), Qt::Key(key));
         // What the button does has happened (when it does something), and nothing else follows.
         (void)QTest::qWaitFor([&] {
             return window().IsUnloaded() || !opener.opened.isEmpty()
                    || (button == 1 && GridColumn(window(), 0) == QStringList({"3", "2", "1"}));
-        }, 30000);
+        }, kPatienceMs);
         QTest::qWait(100);
         QCOMPARE(window().IsUnloaded(), button == 0);
         QCOMPARE(opener.opened.size(), button == 2 ? 1 : 0);
@@ -263,14 +264,14 @@ private slots:
         QFETCH(QPoint, cell);
         QVERIFY(ClickCell(1, 3));
         Key(&window(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-        QTRY_COMPARE_WITH_TIMEOUT(Focused(), focus, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(Focused(), focus, kPatienceMs);
         QCOMPARE(QPoint(grid()->currentIndex().row(), grid()->currentIndex().column()), cell);
         // Back into the rows from where the key went: the current cell is where it was (a filter
         // cell makes its own column the current one).
         if (focus != QLatin1String("TDBGrid0")) {
             Key(&window(), key == Qt::Key_Tab ? Qt::Key_Backtab : Qt::Key_Tab,
                 key == Qt::Key_Tab ? Qt::ShiftModifier : Qt::NoModifier);
-            QTRY_COMPARE_WITH_TIMEOUT(Focused(), QStringLiteral("TDBGrid0"), 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(Focused(), QStringLiteral("TDBGrid0"), kPatienceMs);
             QCOMPARE(QPoint(grid()->currentIndex().row(), grid()->currentIndex().column()), cell);
         }
     }
@@ -297,20 +298,20 @@ private slots:
         QVERIFY(ClickCell(1, 2));
         for (int c = 2; c < col; ++c)
             Key(&window(), Qt::Key_Right);
-        QTRY_COMPARE_WITH_TIMEOUT(grid()->currentIndex().column(), col, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(grid()->currentIndex().column(), col, kPatienceMs);
         QString text;
         MemoSession session;
         session.inside = [&](frmMemo& memo) { text = memo.txtMemo()->toPlainText(); };
         Key(&window(), Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         if (opens)
-            (void)QTest::qWaitFor([&] { return session.opened; }, 30000);
+            (void)QTest::qWaitFor([&] { return session.opened; }, kPatienceMs);
         else
             QTest::qWait(300);  // time enough for a window that should not open
         QCOMPARE(session.opened, opens);
         if (opens)
             QVERIFY2(text.contains(QStringLiteral("9820000002")), qPrintable(text));
         QVERIFY(!window().IsUnloaded());
-        QTRY_COMPARE_WITH_TIMEOUT(Focused(), QStringLiteral("TDBGrid0"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(Focused(), QStringLiteral("TDBGrid0"), kPatienceMs);
     }
 
     // The text window: the box takes the focus (from the start, and by a click) without taking
@@ -338,7 +339,7 @@ private slots:
             text = box->toPlainText();
             if (click)
                 Click(box->viewport(), QPoint(20, 20));
-            focused = QTest::qWaitFor([&] { return box->hasFocus(); }, 30000);
+            focused = QTest::qWaitFor([&] { return box->hasFocus(); }, kPatienceMs);
             Key(&memo, Qt::Key_X);
             Key(&memo, Qt::Key_Delete);
             typedText = box->toPlainText();
@@ -349,16 +350,16 @@ private slots:
             Key(&memo, Qt::Key_A, Qt::ControlModifier);
             selected = static_cast<int>(box->textCursor().selectedText().size());
             Key(&memo, Qt::Key_C, Qt::ControlModifier);
-            (void)QTest::qWaitFor([&] { return QApplication::clipboard()->text() != QLatin1String("before"); }, 30000);
+            (void)QTest::qWaitFor([&] { return QApplication::clipboard()->text() != QLatin1String("before"); }, kPatienceMs);
             copied = QApplication::clipboard()->text();
             Key(&memo, Qt::Key_Escape);
-            closedByEsc = QTest::qWaitFor([&] { return !memo.isVisible(); }, 30000);
+            closedByEsc = QTest::qWaitFor([&] { return !memo.isVisible(); }, kPatienceMs);
         };
         if (click)
             Click(grid()->viewport(), grid()->visualRect(grid()->currentIndex()).center());
         else
             Key(&window(), Qt::Key_Space);
-        QTRY_VERIFY_WITH_TIMEOUT(session.opened, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(session.opened, kPatienceMs);
         QVERIFY(text.contains(QStringLiteral("9830000003")));
         QVERIFY(focused);
         QCOMPARE(typedText, text);
@@ -366,7 +367,7 @@ private slots:
         QCOMPARE(selected, text.size());
         QCOMPARE(copied, text);
         QVERIFY(closedByEsc);
-        QTRY_COMPARE_WITH_TIMEOUT(Focused(), QStringLiteral("TDBGrid0"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(Focused(), QStringLiteral("TDBGrid0"), kPatienceMs);
     }
 };
 

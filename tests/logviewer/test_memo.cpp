@@ -1,5 +1,6 @@
 // The memo window: caption, read-only text that the Tab key passes by, the caption fit and
 // the margins of the text box.
+#include "Patience.h"
 #include "frmMemo.h"
 
 #include <QApplication>
@@ -22,7 +23,7 @@ class TestMemo : public QObject {
     {
         bool inspected = false;
         QTimer::singleShot(0, &memo, [&] {
-            (void)QTest::qWaitFor([&] { return memo.isVisible(); }, 30000);
+            (void)QTest::qWaitFor([&] { return memo.isVisible(); }, kPatienceMs);
             inspect(memo);
             inspected = true;
             memo.close();
@@ -98,7 +99,7 @@ private slots:
         memo.setMinimumSize(1, 1);
         memo.resize(size);
         memo.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&memo));
+        QVERIFY(QTest::qWaitForWindowExposed(&memo, kPatienceMs));
         const int side = memo.TwipsToPixels(30), bottom = memo.TwipsToPixels(60);
         const QRect box = memo.txtMemo()->geometry();
         QCOMPARE(box.top(), 0);

@@ -5,6 +5,7 @@
 // test.
 
 #include "Fixtures.h"
+#include "Patience.h"
 #include "clsSetup.h"
 #include "frmMobileClientSetup.h"
 
@@ -131,7 +132,7 @@ struct Dialog {
     bool open()
     {
         dlg.show();
-        return QTest::qWaitForWindowActive(&dlg);
+        return QTest::qWaitForWindowActive(&dlg, kPatienceMs);
     }
     QStringList texts() const
     {

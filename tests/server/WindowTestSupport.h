@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MsgBox.h"
+#include "Patience.h"
 #include "ServerTestSupport.h"
 #include "frmTessarinMobileClient.h"
 

@@ -6,6 +6,7 @@
 // of the lists, the buttons pressed from the keys and Esc.
 
 #include "MsgBox.h"
+#include "Patience.h"
 #include "SetupDialogTestSupport.h"
 #include "WidgetCaptions.h"
 #include "TabWalk.h"
@@ -84,7 +85,7 @@ QStringList Unreadable(QTableView* grid)
 void GoToCell(QWidget* window, QTableView* grid, int row, int col)
 {
     ClickCell(grid, 0, 1);  // column 1 holds text in each list of the dialog: a click ticks nothing
-    QVERIFY(QTest::qWaitFor([&] { return grid->hasFocus(); }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return grid->hasFocus(); }, kPatienceMs));
     Key(window, Qt::Key_Home, Qt::ControlModifier);
     for (int r = 0; r < row; ++r)
         Key(window, Qt::Key_Down);
@@ -138,21 +139,21 @@ private slots:
         QTableView* grid = d.mobiles();
         if (where == QLatin1String("field")) {
             Click(d.text(4));
-            QVERIFY(QTest::qWaitFor([&] { return d.text(4)->hasFocus(); }, 30000));
+            QVERIFY(QTest::qWaitFor([&] { return d.text(4)->hasFocus(); }, kPatienceMs));
             Key(&d.dlg, Qt::Key_Return);
             QCOMPARE(grid->model()->rowCount(), 2);
             QVERIFY(d.text(4)->hasFocus());
         } else {
             const int col = where == QLatin1String("edit") ? 1 : 0;
             ClickCell(grid, 0, col);
-            QVERIFY(QTest::qWaitFor([&] { return grid->hasFocus(); }, 30000));
+            QVERIFY(QTest::qWaitFor([&] { return grid->hasFocus(); }, kPatienceMs));
             QCOMPARE(grid->currentIndex(), grid->model()->index(0, col));
             if (where == QLatin1String("edit")) {
                 Type(&d.dlg, QStringLiteral("IMEI-9"));
                 QVERIFY(grid->indexWidget(grid->currentIndex()));
             }
             Key(&d.dlg, Qt::Key_Return);
-            QTRY_COMPARE_WITH_TIMEOUT(grid->currentIndex(), grid->model()->index(1, col), 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(grid->currentIndex(), grid->model()->index(1, col), kPatienceMs);
             QVERIFY(!grid->indexWidget(grid->model()->index(0, col)));
             QCOMPARE(grid->model()->rowCount(), 2);
             if (where == QLatin1String("edit"))
@@ -282,12 +283,12 @@ private slots:
         QCOMPARE(FocusName(), focus);
         QCOMPARE(view->currentIndex(), view->model()->index(toRow, toCol));
         if (!typed.isEmpty()) {
-            QTRY_VERIFY_WITH_TIMEOUT(!view->indexWidget(start), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!view->indexWidget(start), kPatienceMs);
             QCOMPARE(view->model()->data(start).toString(), typed);
         }
         if (focus != grid) {
             // Left for good: no editor stays open behind the focus.
-            QTRY_VERIFY_WITH_TIMEOUT(!view->findChild<QLineEdit*>(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!view->findChild<QLineEdit*>(), kPatienceMs);
             QCOMPARE(QApplication::focusWidget(), d.get<QWidget>(focus));
         }
         // Leaving for a button presses nothing.
@@ -331,7 +332,7 @@ private slots:
         QVERIFY(d.open());
         QPushButton* pressed = d.get<QPushButton>(button);
         pressed->setFocus(Qt::TabFocusReason);
-        QVERIFY(QTest::qWaitFor([&] { return pressed->hasFocus(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return pressed->hasFocus(); }, kPatienceMs));
         Key(&d.dlg, Qt::Key(key & ~Qt::KeyboardModifierMask), Qt::KeyboardModifiers(key & Qt::KeyboardModifierMask));
         QTest::qWait(20);
         QCOMPARE(d.texts(), question.isEmpty() ? QStringList() : QStringList{question});
@@ -339,7 +340,7 @@ private slots:
         if (result < 0) {
             QVERIFY(d.dlg.isVisible());
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(!d.dlg.isVisible(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!d.dlg.isVisible(), kPatienceMs);
             QCOMPARE(d.dlg.result(), result);
         }
     }
@@ -374,12 +375,12 @@ private slots:
                 return;
         } else {
             widget->setFocus(Qt::TabFocusReason);
-            QVERIFY(QTest::qWaitFor([&] { return widget->hasFocus(); }, 30000));
+            QVERIFY(QTest::qWaitFor([&] { return widget->hasFocus(); }, kPatienceMs));
         }
         if (!typed.isEmpty())
             Type(&d.dlg, typed);
         Key(&d.dlg, Qt::Key_Escape);
-        QTRY_VERIFY_WITH_TIMEOUT(!d.dlg.isVisible(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!d.dlg.isVisible(), kPatienceMs);
         QCOMPARE(d.texts(), asked);
         QCOMPARE(d.dlg.result(), int(QDialog::Rejected));
         QCOMPARE(inst.setup->cBlockIPs, QString());
@@ -429,7 +430,7 @@ private slots:
             before << Widths(grid);
         d.dlg.resize(d.dlg.width() + 300, d.dlg.height());
         QTest::qWait(100);
-        QTRY_VERIFY_WITH_TIMEOUT(Widths(d.mobiles()) != before.at(2), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(Widths(d.mobiles()) != before.at(2), kPatienceMs);
         for (int g = 0; g < 3; ++g) {
             QTableView* grid = grids[g];
             const QList<int> after = Widths(grid);
@@ -501,7 +502,7 @@ private slots:
             Dialog d(*inst.setup);
             QVERIFY(d.open());
             Click(d.text(box));
-            QVERIFY(QTest::qWaitFor([&] { return d.text(box)->hasFocus(); }, 30000));
+            QVERIFY(QTest::qWaitFor([&] { return d.text(box)->hasFocus(); }, kPatienceMs));
             Key(&d.dlg, Qt::Key_A, Qt::ControlModifier);
             if (typed.isEmpty())
                 Key(&d.dlg, Qt::Key_Delete);
@@ -526,7 +527,7 @@ private slots:
             Dialog d(*inst.setup);
             QVERIFY(d.open());
             d.text(box)->setFocus();
-            QVERIFY(QTest::qWaitFor([&] { return d.text(box)->hasFocus(); }, 30000));
+            QVERIFY(QTest::qWaitFor([&] { return d.text(box)->hasFocus(); }, kPatienceMs));
             d.text(box)->setText(typed);
             Click(d.command(1));
             QTest::qWait(50);
@@ -536,7 +537,7 @@ private slots:
                 QCOMPARE(ReadFile(inst.file()), file);
             } else {
                 QCOMPARE(d.texts().filter(QStringLiteral("Port")), QStringList());
-                QTRY_VERIFY_WITH_TIMEOUT(!d.dlg.isVisible(), 30000);
+                QTRY_VERIFY_WITH_TIMEOUT(!d.dlg.isVisible(), kPatienceMs);
                 QCOMPARE(listening ? inst.setup->cLocalPort : inst.setup->cRemotePort, typed);
             }
         }
@@ -565,7 +566,7 @@ private slots:
         Dialog d(*inst.setup);
         QVERIFY(d.open());
         Click(d.text(field));
-        QVERIFY(QTest::qWaitFor([&] { return d.text(field)->hasFocus(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return d.text(field)->hasFocus(); }, kPatienceMs));
         Key(&d.dlg, Qt::Key_A, Qt::ControlModifier);
         Type(&d.dlg, typed);
         QCOMPARE(d.text(field)->text(), typed);
@@ -587,7 +588,7 @@ private slots:
         } else {
             QCOMPARE(d.texts(), QStringList());
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!d.dlg.isVisible(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!d.dlg.isVisible(), kPatienceMs);
         QCOMPARE(inst.setup->cDongleNo, QStringLiteral("D-1"));
         QCOMPARE(inst.setup->cBlockIPs, QString());
         QCOMPARE(ReadFile(inst.file()), file);
@@ -614,7 +615,7 @@ private slots:
         QVERIFY(d.open());
         QTableView* grid = d.mobiles();
         ClickCell(grid, 0, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(grid->hasFocus(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(grid->hasFocus(), kPatienceMs);
         Type(&d.dlg, QStringLiteral("55"));
         auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex()));
         QVERIFY(editor);
@@ -624,7 +625,7 @@ private slots:
         const auto close = [&] {
             if (way == QLatin1String("close")) {
                 // The window manager's Close, which its title bar's close button gives too.
-                QVERIFY(QTest::qWaitFor([&] { return d.dlg.isActiveWindow(); }, 30000));
+                QVERIFY(QTest::qWaitFor([&] { return d.dlg.isActiveWindow(); }, kPatienceMs));
                 QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+F4")}), 0);
             } else if (way == QLatin1String("Esc")) {
                 Key(&d.dlg, Qt::Key_Escape);
@@ -634,7 +635,7 @@ private slots:
         };
         d.answers << QMessageBox::No;
         close();
-        QTRY_COMPARE_WITH_TIMEOUT(d.texts(), QStringList{asked}, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(d.texts(), QStringList{asked}, kPatienceMs);
         QVERIFY(d.dlg.isVisible());
         // The edit is there still, in its open editor or in the cell it was written into.
         const QModelIndex cell = grid->model()->index(0, 0);
@@ -642,14 +643,14 @@ private slots:
         QCOMPARE(open ? open->text() : grid->model()->data(cell).toString(), typed);
         if (open) {
             Key(&d.dlg, Qt::Key_Return);
-            QTRY_VERIFY_WITH_TIMEOUT(!grid->indexWidget(cell), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!grid->indexWidget(cell), kPatienceMs);
         }
         QCOMPARE(d.dlg.EditedMobiles().Value(0, 0).toString(), typed);
 
         // Yes closes the dialog and nothing is kept.
         d.answers << QMessageBox::Yes;
         close();
-        QTRY_VERIFY_WITH_TIMEOUT(!d.dlg.isVisible(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!d.dlg.isVisible(), kPatienceMs);
         QCOMPARE(d.texts().size(), 2);
         QCOMPARE(d.dlg.result(), int(QDialog::Rejected));
         QCOMPARE(Column(inst.setup->xMobiles, 0), QStringList({"9876543210", "9123456789"}));

@@ -4,6 +4,8 @@
 // them to the control under the pointer or with the focus, the application's own handling
 // (focus by click, shortcuts, event filters on the window) included.
 
+#include "Patience.h"
+
 #include <QCoreApplication>
 #include <QCursor>
 #include <QMouseEvent>
@@ -60,7 +62,7 @@ inline bool Wheel(QWidget* widget, int notches, QPoint point = kCentre)
         return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
     };
     if (!xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())}) ||
-        !QTest::qWaitFor([&] { return QCursor::pos() == global; }, 30000))
+        !QTest::qWaitFor([&] { return QCursor::pos() == global; }, kPatienceMs))
         return false;
     // The turns that reach the program's windows (each comes to its window once, whichever widget
     // then takes it).
@@ -78,7 +80,7 @@ inline bool Wheel(QWidget* widget, int notches, QPoint point = kCentre)
                                   QStringLiteral("--delay"), QStringLiteral("10"),
                                   notches > 0 ? QStringLiteral("4") : QStringLiteral("5")});
     // The turns have arrived and been handled (each is handled as it is delivered).
-    const bool arrived = clicked && QTest::qWaitFor([&] { return counter.turns >= std::abs(notches); }, 30000);
+    const bool arrived = clicked && QTest::qWaitFor([&] { return counter.turns >= std::abs(notches); }, kPatienceMs);
     QCoreApplication::instance()->removeEventFilter(&counter);
     return arrived;
 }
