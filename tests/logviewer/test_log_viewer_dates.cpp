@@ -55,19 +55,6 @@ struct FocusMoves {
     ~FocusMoves() { QObject::disconnect(connection); }
 };
 
-
-// Runs xdotool on the test's X display; false when it failed. `output` takes what it printed.
-bool XDoTool(const QStringList& arguments, QString* output = nullptr)
-{
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), arguments);
-    if (!xdotool.waitForFinished(kPatienceMs) || xdotool.exitStatus() != QProcess::NormalExit || xdotool.exitCode() != 0)
-        return false;
-    if (output)
-        *output = QString::fromLocal8Bit(xdotool.readAllStandardOutput()).trimmed();
-    return true;
-}
-
 // A click of the X server's own near the top left corner of a window, as the user's click on
 // it, which makes it the active window through the window manager.
 bool ClickWindow(WId window)

@@ -11,6 +11,8 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QSpontaneKeyEvent>
+#include <QString>
+#include <QStringList>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -52,16 +54,27 @@ inline void QuickClick(QWidget* widget, QPoint point = kCentre, bool throughWind
     QCoreApplication::processEvents();
 }
 
+// Runs xdotool on the test's X display, to its end; false when it failed. `output` takes what it
+// printed. What it says of a failure goes on to the test's own output.
+inline bool XDoTool(const QStringList& arguments, QString* output = nullptr)
+{
+    QProcess xdotool;
+    xdotool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    xdotool.start(QStringLiteral("xdotool"), arguments);
+    if (!xdotool.waitForFinished(kPatienceMs) || xdotool.exitStatus() != QProcess::NormalExit || xdotool.exitCode() != 0)
+        return false;
+    if (output)
+        *output = QString::fromLocal8Bit(xdotool.readAllStandardOutput()).trimmed();
+    return true;
+}
+
 // The wheel turned over a point of a widget (up when `notches` is positive), by the X server
 // itself (xdotool), so that the turns reach the program as the user's do: to the window, which
 // hands them to the control under the pointer, the focus the wheel gives included.
 inline bool Wheel(QWidget* widget, int notches, QPoint point = kCentre)
 {
     const QPoint global = widget->mapToGlobal(point == kCentre ? widget->rect().center() : point);
-    const auto xdotool = [](const QStringList& arguments) {
-        return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-    };
-    if (!xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())}) ||
+    if (!XDoTool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())}) ||
         !QTest::qWaitFor([&] { return QCursor::pos() == global; }, kPatienceMs))
         return false;
     // The turns that reach the program's windows (each comes to its window once, whichever widget
@@ -76,7 +89,7 @@ inline bool Wheel(QWidget* widget, int notches, QPoint point = kCentre)
         }
     } counter;
     QCoreApplication::instance()->installEventFilter(&counter);
-    const bool clicked = xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(std::abs(notches)),
+    const bool clicked = XDoTool({QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(std::abs(notches)),
                                   QStringLiteral("--delay"), QStringLiteral("10"),
                                   notches > 0 ? QStringLiteral("4") : QStringLiteral("5")});
     // The turns have arrived and been handled (each is handled as it is delivered).
