@@ -15,7 +15,6 @@
 
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QProcess>
 #include <QScrollBar>
 #include <QStyle>
 #include <QWindow>
@@ -622,19 +621,25 @@ private slots:
         const QString typed = editor->text();
         QVERIFY(typed.endsWith(QStringLiteral("55")));
 
+        // Closes the dialog the way under test; false when that could not be done (the window
+        // manager's close needs the dialog to be the active window first).
         const auto close = [&] {
             if (way == QLatin1String("close")) {
                 // The window manager's Close, which its title bar's close button gives too.
-                QVERIFY(QTest::qWaitFor([&] { return d.dlg.isActiveWindow(); }, kPatienceMs));
-                QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+F4")}), 0);
-            } else if (way == QLatin1String("Esc")) {
-                Key(&d.dlg, Qt::Key_Escape);
-            } else {
-                Click(d.command(0));
+                if (!QTest::qWaitFor([&] { return d.dlg.isActiveWindow(); }, kPatienceMs)) {
+                    qWarning("The dialog did not become the active window.");
+                    return false;
+                }
+                return XDoTool({QStringLiteral("key"), QStringLiteral("alt+F4")});
             }
+            if (way == QLatin1String("Esc"))
+                Key(&d.dlg, Qt::Key_Escape);
+            else
+                Click(d.command(0));
+            return true;
         };
         d.answers << QMessageBox::No;
-        close();
+        QVERIFY(close());
         QTRY_COMPARE_WITH_TIMEOUT(d.texts(), QStringList{asked}, kPatienceMs);
         QVERIFY(d.dlg.isVisible());
         // The edit is there still, in its open editor or in the cell it was written into.
@@ -649,7 +654,7 @@ private slots:
 
         // Yes closes the dialog and nothing is kept.
         d.answers << QMessageBox::Yes;
-        close();
+        QVERIFY(close());
         QTRY_VERIFY_WITH_TIMEOUT(!d.dlg.isVisible(), kPatienceMs);
         QCOMPARE(d.texts().size(), 2);
         QCOMPARE(d.dlg.result(), int(QDialog::Rejected));
