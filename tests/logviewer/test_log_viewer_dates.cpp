@@ -143,6 +143,17 @@ class TestLogViewerDates : public QObject {
         return pos <= 2 ? QDateTimeEdit::DaySection : pos <= 5 ? QDateTimeEdit::MonthSection : QDateTimeEdit::YearSection;
     }
 
+    // The day the entries are typed on: the clock at noon on 11/12/2026 and both boxes on that
+    // day; the day.
+    QDate OnTheDay()
+    {
+        const QDate today(2026, 12, 11);
+        platform::Clock::Set(QDateTime(today, QTime(12, 0)));
+        box(0)->setDate(today);
+        box(1)->setDate(today);
+        return today;
+    }
+
     // Puts the focus into a box with a click and types a whole date over it.
     bool TypeWhole(int i, const QString& typed)
     {
@@ -653,8 +664,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QDate, expected);
         QFETCH(QString, said);
-        platform::Clock::Set(QDateTime(QDate(2026, 12, 11), QTime(12, 0)));
-        box(1)->setDate(QDate(2026, 12, 11));
+        OnTheDay();
         box(0)->setDate(index == 0 ? before : QDate(2026, 1, 1));
         box(index)->setDate(before);
         BoxRecorder boxes;
@@ -755,16 +765,17 @@ private slots:
         QTest::addColumn<QString>("shown");      // the box's text meanwhile
         QTest::addColumn<QString>("after");      // typed after it, then Tab
         QTest::addColumn<QDate>("expected");     // invalid: refused when the box is left
+        QTest::addColumn<QString>("said");       // the text the refusal names
         for (const bool otherProgram : {true, false}) {
             const char* other = otherProgram ? "another program" : "a window of this program";
             QTest::addRow("%s, the day half typed", other)
-                << otherProgram << false << "2" << "2_/12/2026" << "5/11/2026" << QDate(2026, 11, 25);
+                << otherProgram << false << "2" << "2_/12/2026" << "5/11/2026" << QDate(2026, 11, 25) << "";
             QTest::addRow("%s, parts that give no date yet", other)
-                << otherProgram << false << "01/0" << "01/0_/2026" << "1/2026" << QDate(2026, 1, 1);
+                << otherProgram << false << "01/0" << "01/0_/2026" << "1/2026" << QDate(2026, 1, 1) << "";
             QTest::addRow("%s, a whole date half typed", other)
-                << otherProgram << true << "24/1" << "24/1" << "1/2026" << QDate(2026, 11, 24);
+                << otherProgram << true << "24/1" << "24/1" << "1/2026" << QDate(2026, 11, 24) << "";
             QTest::addRow("%s, parts that give no date, then Tab", other)
-                << otherProgram << false << "01/0" << "01/0_/2026" << "" << QDate();
+                << otherProgram << false << "01/0" << "01/0_/2026" << "" << QDate() << "01/0/2026";
         }
     }
     void windowSwitchKeepsTheEntry()
@@ -775,10 +786,8 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(QString, after);
         QFETCH(QDate, expected);
-        const QDate today(2026, 12, 11);
-        platform::Clock::Set(QDateTime(today, QTime(12, 0)));
-        box(0)->setDate(today);
-        box(1)->setDate(today);
+        QFETCH(QString, said);
+        const QDate today = OnTheDay();
 
         // The other window, shown before the entry begins (a new window takes the focus).
         OtherProgram program;
@@ -830,7 +839,7 @@ private slots:
         Type(&window(), after);
         // Left with Tab, the entry is checked: taken, or refused and said once.
         Key(&window(), Qt::Key_Tab);
-        EntryEnded(boxes, expected, QStringLiteral("01/0/2026"), today);
+        EntryEnded(boxes, expected, said, today);
     }
 
 private:
@@ -885,10 +894,7 @@ private slots:
         QFETCH(QString, way);
         QFETCH(QString, text);
         QFETCH(QDate, expected);
-        const QDate today(2026, 12, 11);
-        platform::Clock::Set(QDateTime(today, QTime(12, 0)));
-        box(0)->setDate(today);
-        box(1)->setDate(today);
+        const QDate today = OnTheDay();
         QGuiApplication::clipboard()->setText(text);
         QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), text, kPatienceMs);
         BoxRecorder boxes;
