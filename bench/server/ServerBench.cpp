@@ -112,13 +112,6 @@ QString LogText(const QString& programFolder)
     return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
 }
 
-// The program's own line when it cannot listen on `port`.
-QString RefusalText(quint16 port)
-{
-    return QStringLiteral("|Unable to Start Accepting Connection on Local Port : ") + QString::number(port)
-         + QStringLiteral(" Message : ");
-}
-
 bool WaitForLog(const QString& programFolder, const QString& text, int timeoutMs, const QProcess& process)
 {
     return WaitFor([&] { return process.state() == QProcess::NotRunning || LogText(programFolder).contains(text); },
@@ -333,33 +326,34 @@ bool Installation::StartProgram(const QString& binarySource)
     environment.insert(QStringLiteral("CORVANTIS_MESSAGE_BOXES"), QStringLiteral("log"));
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    for (int attempt = 1; attempt <= 5; ++attempt) {
-        const qsizetype refusalsBefore = LogText(ProgramFolder()).count(RefusalText(port));
+    bool started = false;
+    const auto start = [&](bool* refused) {
+        const auto refusals = [&] { return LogText(ProgramFolder()).count(fixtures::RefusalText(port)); };
+        const qsizetype refusalsBefore = refusals();
         process.start(binary, {});
-        if (!process.waitForStarted(kPatienceMs)
-            || !WaitForLog(ProgramFolder(), QStringLiteral("|Start Accepting Connection"), kPatienceMs, process)) {
-            std::fprintf(stderr, "the server did not start\n");
+        started = process.waitForStarted(kPatienceMs)
+                  && WaitForLog(ProgramFolder(), QStringLiteral("|Start Accepting Connection"), kPatienceMs, process);
+        if (!started)
             return false;
-        }
         // The line comes just before the listen: wait for the program's own listening socket, or
         // its word that it cannot listen.
-        bool refused = false;
-        const bool listens = WaitFor([&] {
-            refused = LogText(ProgramFolder()).count(RefusalText(port)) > refusalsBefore;
-            return refused || process.state() == QProcess::NotRunning || fixtures::ProcessListensOn(process.processId(), port);
-        }, kPatienceMs) && !refused && fixtures::ProcessListensOn(process.processId(), port);
-        if (listens)
-            return true;
-        if (!refused)
-            break;
+        const bool listens = fixtures::WaitListensOrRefused(process.processId(), port, refusals, refusalsBefore,
+                                                            [&] { return process.state() == QProcess::NotRunning; },
+                                                            kPatienceMs, refused);
+        return listens && !*refused;
+    };
+    const auto moveOn = [&] {
         std::fprintf(stderr, "port %u was taken; starting the server again on another one\n", unsigned(port));
         process.kill();
         process.waitForFinished(kPatienceMs);
         m_reservation = fixtures::PortReservation();
         port = m_reservation.Port();
         WriteSettings(m_autoStart);
-    }
-    std::fprintf(stderr, "the server does not listen\n");
+        return true;
+    };
+    if (fixtures::StartOnReservedPort(5, start, moveOn))
+        return true;
+    std::fprintf(stderr, started ? "the server does not listen\n" : "the server did not start\n");
     return false;
 }
 

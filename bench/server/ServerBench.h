@@ -7,6 +7,7 @@
 // latency percentiles, CPU per request, resident memory) printed one line per run.
 
 #include "ListenReserved.h"
+#include "Patience.h"
 #include "Ports.h"
 
 #include <QByteArray>
@@ -21,10 +22,6 @@
 #include <vector>
 
 namespace serverbench {
-
-// How long a wait for the server lasts at most: a machine busy with other work may take many
-// times what a quiet one takes.
-constexpr int kPatienceMs = 30000;
 
 // Runs the event loop until `condition` holds (true) or `timeoutMs` pass (false).
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs);

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <csignal>
 #include <unistd.h>
+#include <utility>
 
 namespace servertest {
 
@@ -29,13 +30,6 @@ quint16 FreePort()
 namespace {
 
 const QString kStartAccepting = QStringLiteral("Start Accepting Connection for mobile clients.");
-
-// The program's own line when it cannot listen on `port`.
-QString RefusalText(quint16 port)
-{
-    return QStringLiteral("|Unable to Start Accepting Connection on Local Port : ") + QString::number(port)
-         + QStringLiteral(" Message : ");
-}
 
 // The local port of a settings file's text (0 when it has none).
 quint16 SettingsPort(const QString& settingsText)
@@ -93,9 +87,14 @@ void Installation::WriteSettings(const fixtures::SettingsFile& settings)
     fixtures::WriteSettingsFile(m_program, settings);
 }
 
+QString Installation::SettingsPath() const
+{
+    return m_program + QStringLiteral("/TessarinMobileClientSettings.json");
+}
+
 QString Installation::SettingsText() const
 {
-    QFile file(m_program + QStringLiteral("/TessarinMobileClientSettings.json"));
+    QFile file(SettingsPath());
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll());
@@ -112,14 +111,34 @@ QString Installation::StoredIMEINo(const QString& mobileNo) const
     return QStringLiteral("(missing)");
 }
 
+namespace {
+// The newest text log of a program folder ("" when there is none).
+QString NewestLogPath(const QString& programFolder)
+{
+    const QDir logs(programFolder + QStringLiteral("/LogFiles"));
+    const QStringList files = logs.entryList({QStringLiteral("Log_*.txt")}, QDir::Files, QDir::Name);
+    return files.isEmpty() ? QString() : logs.filePath(files.last());
+}
+}  // namespace
+
 QString Installation::NewestLogText() const
 {
-    QDir logs(m_program + QStringLiteral("/LogFiles"));
-    const QStringList files = logs.entryList({QStringLiteral("Log_*.txt")}, QDir::Files, QDir::Name);
-    if (files.isEmpty())
+    return NewestLogTextFrom(0);
+}
+
+qint64 Installation::NewestLogSize() const
+{
+    const QString path = NewestLogPath(m_program);
+    return path.isEmpty() ? 0 : QFileInfo(path).size();
+}
+
+QString Installation::NewestLogTextFrom(qint64 offset) const
+{
+    const QString path = NewestLogPath(m_program);
+    if (path.isEmpty())
         return {};
-    QFile file(logs.filePath(files.last()));
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
         return {};
     return QString::fromLocal8Bit(file.readAll());
 }
@@ -331,13 +350,6 @@ ServerProcess::ServerProcess(const Installation& installation, const QString& pr
     QObject::connect(&m_process, &QProcess::readyRead, &m_process, [this] { m_output += m_process.readAll(); });
 }
 
-ServerProcess::ServerProcess(const Installation& installation, const QString& binary, const QString& name)
-    : ServerProcess(installation)
-{
-    m_binary = binary;
-    m_name = name;
-}
-
 ServerProcess::ServerProcess(const Installation& installation, const QString& binary, const QString& name,
                              const QString& programFolder)
     : ServerProcess(installation, programFolder)
@@ -407,8 +419,7 @@ bool ServerProcess::Start(const QString& versionBaseURL, const QStringList& argu
         if (before)
             before();
     });
-    const quint16 port = SettingsPort(m_installation.SettingsText());
-    m_refusalsAtStart = port ? m_installation.NewestLogText().count(RefusalText(port)) : 0;
+    m_logSizeAtStart = m_installation.NewestLogSize();
     m_process.start(program, arguments);
     return m_process.waitForStarted(kPatienceMs);
 }
@@ -438,16 +449,10 @@ bool ServerProcess::WaitStarted(int timeoutMs, bool* refused) const
 
 bool ServerProcess::WaitListening(quint16 port, int timeoutMs, bool* refused) const
 {
-    bool listens = false;
-    bool said = false;
-    (void)QTest::qWaitFor([&] {
-        listens = fixtures::ProcessListensOn(m_process.processId(), port);
-        said = m_installation.NewestLogText().count(RefusalText(port)) > m_refusalsAtStart;
-        return listens || said || m_process.state() == QProcess::NotRunning;
-    }, timeoutMs);
-    if (refused)
-        *refused = said;
-    return listens;
+    return fixtures::WaitListensOrRefused(
+        m_process.processId(), port,
+        [&] { return m_installation.NewestLogTextFrom(m_logSizeAtStart).count(fixtures::RefusalText(port)); }, 0,
+        [&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs, refused);
 }
 
 void ServerProcess::SetClock(const QDateTime& now)
@@ -471,7 +476,7 @@ QString ServerProcess::Output()
 
 // --- a listening program ------------------------------------------------------------------------
 
-ListeningProgram::ListeningProgram() : port(FreePort()), server(installation)
+ListeningProgram::ListeningProgram() : port(reservation.Port()), server(installation)
 {
     installation.WriteSettings(Installation::ListeningSettings(port));
 }
@@ -480,21 +485,20 @@ bool ListeningProgram::Start(const QString& versionBaseURL, const QProcessEnviro
 {
     if (!installation.IsValid())
         return false;
-    for (int attempt = 1;; ++attempt) {
-        // What the log holds before the start, so that a start given up leaves no line of its own.
-        const QDir logs(installation.ProgramFolder() + QStringLiteral("/LogFiles"));
-        const QStringList logsBefore = logs.entryList({QStringLiteral("Log_*.txt")}, QDir::Files, QDir::Name);
-        const QString newestBefore = logsBefore.isEmpty() ? QString() : logs.filePath(logsBefore.last());
-        const qint64 newestSize = newestBefore.isEmpty() ? 0 : QFileInfo(newestBefore).size();
-        if (!server.Start(versionBaseURL, {}, extra))
-            return false;
-        bool refused = false;
-        if (server.WaitStarted(kPatienceMs, &refused))
-            return true;
-        if (!refused || attempt == 5) {
-            qWarning("%s", qPrintable(server.Output()));
-            return false;
-        }
+    // What the log holds before a start, so that a start given up leaves no line of its own.
+    const QDir logs(installation.ProgramFolder() + QStringLiteral("/LogFiles"));
+    QStringList logsBefore;
+    QString newestBefore;
+    qint64 newestSize = 0;
+    bool started = false;
+    const auto start = [&](bool* refused) {
+        logsBefore = logs.entryList({QStringLiteral("Log_*.txt")}, QDir::Files, QDir::Name);
+        newestBefore = logsBefore.isEmpty() ? QString() : logs.filePath(logsBefore.last());
+        newestSize = newestBefore.isEmpty() ? 0 : QFileInfo(newestBefore).size();
+        started = server.Start(versionBaseURL, {}, extra);
+        return started && server.WaitStarted(kPatienceMs, refused);
+    };
+    const auto moveOn = [&] {
         // Another process listens there: once more on another port.
         qWarning("port %u was taken; starting again on another one", unsigned(port));
         server.Kill();
@@ -505,16 +509,23 @@ bool ListeningProgram::Start(const QString& versionBaseURL, const QProcessEnviro
             else if (!logsBefore.contains(name))
                 QFile::remove(path);
         }
-        const quint16 next = FreePort();
+        fixtures::PortReservation next;
         QString text = installation.SettingsText();
         text.replace(QRegularExpression(QStringLiteral("(\"LocalPort\"\\s*:\\s*\")%1\"").arg(port)),
-                     QStringLiteral("\\1%1\"").arg(next));
-        QFile file(installation.ProgramFolder() + QStringLiteral("/TessarinMobileClientSettings.json"));
+                     QStringLiteral("\\1%1\"").arg(next.Port()));
+        QFile file(installation.SettingsPath());
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0)
             return false;
         file.close();
-        port = next;
-    }
+        reservation = std::move(next);
+        port = reservation.Port();
+        return true;
+    };
+    if (fixtures::StartOnReservedPort(5, start, moveOn))
+        return true;
+    if (started)
+        qWarning("%s", qPrintable(server.Output()));
+    return false;
 }
 
 // --- the program as the system sees it ----------------------------------------------------------

@@ -52,11 +52,17 @@ public:
     QString Root() const { return m_dir.path(); }
 
     void WriteSettings(const fixtures::SettingsFile& settings);
+    // The settings file of the program folder.
+    QString SettingsPath() const;
     QString SettingsText() const;
     // The IMEI number the settings file holds for a mobile ("(missing)" when it has none).
     QString StoredIMEINo(const QString& mobileNo) const;
     // The lines of the newest text log ("" when there is none).
     QString NewestLogText() const;
+    // The size of the newest text log in bytes (0 when there is none), and its lines from that
+    // offset on: what a test polls for after an offset reads only what came since.
+    qint64 NewestLogSize() const;
+    QString NewestLogTextFrom(qint64 offset) const;
     // The rows of the request log: Action, MobileNo, UserID, DatabaseName, IPAddress,
     // RequestJSON, ResponseDateTime (text), ResponseJSON; oldest first.
     QList<QStringList> RequestLogRows() const;
@@ -161,11 +167,10 @@ class ServerProcess {
 public:
     // `programFolder` replaces the installation's program folder (a wrong folder).
     explicit ServerProcess(const Installation& installation, const QString& programFolder = QString());
-    // Another program of the installation (the log viewer), built at `binary`.
-    ServerProcess(const Installation& installation, const QString& binary, const QString& name);
-    // That program in `programFolder` instead of the installation's program folder (empty: the
-    // installation's).
-    ServerProcess(const Installation& installation, const QString& binary, const QString& name, const QString& programFolder);
+    // Another program of the installation (the log viewer), built at `binary`, in `programFolder`
+    // instead of the installation's program folder (empty: the installation's).
+    ServerProcess(const Installation& installation, const QString& binary, const QString& name,
+                  const QString& programFolder = QString());
     ~ServerProcess();
     // Copies this process's settings store (the credentials) for the program, adds the
     // version address, and starts it.
@@ -206,11 +211,11 @@ private:
     QProcess m_process;
     QByteArray m_output;
     QList<int> m_ignoredAtStart;
-    // How many times the log said that the program could not listen, when it was started.
-    qsizetype m_refusalsAtStart = 0;
+    // The size of the newest log when the program was started: its refusals to listen come after.
+    qint64 m_logSizeAtStart = 0;
 };
 
-// The real program on an installation of its own, set to listen on a free port with the
+// The real program on an installation of its own, set to listen on a reserved port with the
 // default mobiles (Installation::ListeningSettings).
 struct ListeningProgram {
     ListeningProgram();
@@ -221,6 +226,8 @@ struct ListeningProgram {
     pid_t Pid() { return static_cast<pid_t>(server.Process().processId()); }
 
     Installation installation;
+    // Held as long as the program may listen on it.
+    fixtures::PortReservation reservation;
     quint16 port = 0;
     ServerProcess server;
 };
