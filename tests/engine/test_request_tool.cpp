@@ -4,13 +4,10 @@
 #include "CommandRun.h"
 #include "CoreTestSupport.h"
 
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QtTest>
 
 namespace {
-
-using ToolRun = CommandRun;
 
 }  // namespace
 
@@ -37,7 +34,7 @@ private slots:
 
     void answersFromTheArgument()
     {
-        const ToolRun run = Run({QStringLiteral("--folder"), ProgramFolder(), QStringLiteral("--log"), CompanyList()});
+        const CommandRun run = Run({QStringLiteral("--folder"), ProgramFolder(), QStringLiteral("--log"), CompanyList()});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out,
                  QStringLiteral("{\"Action\":\"CompanyList\",\"MobileNo\":\"9876543210\",\"Status\":1,\"Message\":\"Success\","
@@ -53,7 +50,7 @@ private slots:
 
     void answersFromStandardInput()
     {
-        const ToolRun run = Run({QStringLiteral("--folder"), ProgramFolder()},
+        const CommandRun run = Run({QStringLiteral("--folder"), ProgramFolder()},
                                 QStringLiteral("{\"Action\":\" DashBoard\",\"MobileNo\":\"98\"}<EOF>"));
         QCOMPARE(run.exitCode, 1);  // a reply with Status 0
         QCOMPARE(run.out, QStringLiteral("{\"Action\":\" DashBoard\",\"MobileNo\":\"98\",\"Status\":0,\"Message\":\"Improper Action.\"}<EOF>\n"));
@@ -61,7 +58,7 @@ private slots:
 
     void wrongPassword()
     {
-        const ToolRun run = Run({QStringLiteral("--folder"), ProgramFolder(), QStringLiteral("--test-mode"),
+        const CommandRun run = Run({QStringLiteral("--folder"), ProgramFolder(), QStringLiteral("--test-mode"),
                                  CompanyList(QStringLiteral("wrong"))});
         QCOMPARE(run.exitCode, 1);  // a reply with Status 0
         QCOMPARE(run.out, QStringLiteral("{\"Action\":\"CompanyList\",\"MobileNo\":\"9876543210\",\"Status\":0,"
@@ -70,7 +67,7 @@ private slots:
 
     void familyNotBuilt()
     {
-        const ToolRun run = Run({QStringLiteral("--folder"), ProgramFolder(),
+        const CommandRun run = Run({QStringLiteral("--folder"), ProgramFolder(),
                                  QStringLiteral("{\"Action\":\"itemsummary\",\"MobileNo\":\"98\",\"FolderName\":\"ALPHA\"}")});
         QCOMPARE(run.exitCode, 1);  // a reply with Status 0
         QCOMPARE(run.out, QStringLiteral("{\"Action\":\"itemsummary\",\"MobileNo\":\"98\",\"Status\":0,"
@@ -82,7 +79,7 @@ private slots:
         QTemporaryDir otherConfig;
         QProcessEnvironment environment = Environment();
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), otherConfig.path());
-        const ToolRun run = Run({QStringLiteral("--folder"), ProgramFolder(), CompanyList()}, QString(), environment);
+        const CommandRun run = Run({QStringLiteral("--folder"), ProgramFolder(), CompanyList()}, QString(), environment);
         QCOMPARE(run.exitCode, 2);
         QVERIFY(run.out.isEmpty());
         QVERIFY2(run.err.contains(QLatin1String("Error while getting Company List.")), qPrintable(run.err));
@@ -106,7 +103,7 @@ private:
         return environment;
     }
 
-    ToolRun Run(const QStringList& arguments, const QString& input = QString(),
+    CommandRun Run(const QStringList& arguments, const QString& input = QString(),
                 const QProcessEnvironment& environment = QProcessEnvironment())
     {
         return RunCommand(QStringLiteral(CORVANTIS_REQUEST_PATH), arguments, input.toUtf8(),

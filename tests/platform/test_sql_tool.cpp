@@ -1,16 +1,13 @@
 // The corvantis-sql command, run as a process against a database file reached through the
 // SQLite ODBC driver, and against an embedded database folder.
 #include "CommandRun.h"
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
-using Run = CommandRun;
-
-Run RunTool(const QStringList& arguments, const QByteArray& input = {})
+CommandRun RunTool(const QStringList& arguments, const QByteArray& input = {})
 {
     return RunCommand(QStringLiteral(CORVANTIS_SQL_TOOL), arguments, input);
 }
@@ -23,17 +20,17 @@ class TestSqlTool : public QObject {
     QTemporaryDir m_dir;
     QString m_connection;
 
-    Run Sql(const QString& statement) { return RunTool({QStringLiteral("--connection"), m_connection, statement}); }
+    CommandRun Sql(const QString& statement) { return RunTool({QStringLiteral("--connection"), m_connection, statement}); }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
         m_connection = QStringLiteral("Driver={SQLite3};Database=") + m_dir.filePath(QStringLiteral("tool.db")) + QLatin1Char(';');
-        const Run create = Sql(QStringLiteral("CREATE TABLE Items (Id INTEGER, Amount REAL, Name TEXT, Stamp DATETIME, Posted BIT)"));
+        const CommandRun create = Sql(QStringLiteral("CREATE TABLE Items (Id INTEGER, Amount REAL, Name TEXT, Stamp DATETIME, Posted BIT)"));
         QCOMPARE(create.err, QString());
         QCOMPARE(create.exitCode, 0);
-        const Run insert = Sql(QStringLiteral(
+        const CommandRun insert = Sql(QStringLiteral(
             "INSERT INTO Items SELECT 1, 2.5, 'Widget', '2024-03-05 10:11:12', 1 "
             "UNION ALL SELECT 2, NULL, 'tab\there', '2024-03-06 00:00:00', 0"));
         QCOMPARE(insert.err, QString());
@@ -57,7 +54,7 @@ private slots:
     {
         QFETCH(QString, statement);
         QFETCH(QString, output);
-        const Run run = Sql(statement);
+        const CommandRun run = Sql(statement);
         QCOMPARE(run.err, QString());
         QCOMPARE(run.out, output);
         QCOMPARE(run.exitCode, 0);
@@ -65,7 +62,7 @@ private slots:
 
     void statementFromStandardInput()
     {
-        const Run run = RunTool({QStringLiteral("--connection"), m_connection}, "-- one name\nSELECT Name FROM Items WHERE Id = 1\n");
+        const CommandRun run = RunTool({QStringLiteral("--connection"), m_connection}, "-- one name\nSELECT Name FROM Items WHERE Id = 1\n");
         QCOMPARE(run.err, QString());
         QCOMPARE(run.out, QStringLiteral("Name\nWidget\n"));
         QCOMPARE(run.exitCode, 0);
@@ -92,7 +89,7 @@ private slots:
         // The ODBC connection is added to the rows that need it.
         if (exitCode == 1)
             arguments = QStringList{QStringLiteral("--connection"), m_connection} + arguments;
-        const Run run = RunTool(arguments);
+        const CommandRun run = RunTool(arguments);
         QCOMPARE(run.exitCode, exitCode);
         QCOMPARE(run.out, QString());
         QVERIFY2(QRegularExpression(errPattern).match(run.err).hasMatch(), qPrintable(run.err));
@@ -100,7 +97,7 @@ private slots:
 
     void help()
     {
-        const Run run = RunTool({QStringLiteral("--help")});
+        const CommandRun run = RunTool({QStringLiteral("--help")});
         QCOMPARE(run.exitCode, 0);
         QVERIFY(run.out.contains(QLatin1String("--server")));
         QVERIFY(run.out.contains(QLatin1String("--connection")));
@@ -112,7 +109,7 @@ private slots:
     {
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
-        const Run run = RunTool({QStringLiteral("--server"), QStringLiteral("sqlite:") + folder.path(),
+        const CommandRun run = RunTool({QStringLiteral("--server"), QStringLiteral("sqlite:") + folder.path(),
                                  QStringLiteral("SELECT TOP 1 IsNull(NULL, 'x') AS V")});
         if (run.err.contains(QLatin1String("not built yet")))
             QSKIP("the embedded database is not built yet");

@@ -10,7 +10,6 @@
 #include <nlohmann/json.hpp>
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -363,12 +362,31 @@ bool Matches(const Shown& shown, const ojson& actual, const QString& path, const
 
 // --- running the commands -----------------------------------------------------------------------
 
-using Run = CommandRun;
-
-Run RunTool(const QString& binary, const QStringList& arguments, const QString& folder, const QProcessEnvironment& environment,
-            const QByteArray& input = QByteArray())
+// How a printed reply line differs from the reply the README shows ("" when it has what is
+// shown); `status` takes its Status.
+QString ReplyDifference(QString shownText, QString actualText, QString& status)
 {
-    return RunCommand(binary, arguments, input, environment, folder);
+    static const QString marker = QStringLiteral("<EOF>");
+    if (!actualText.endsWith(marker))
+        return QStringLiteral("a reply without <EOF>: ") + actualText;
+    const QString printed = actualText;
+    shownText.chop(marker.size());
+    actualText.chop(marker.size());
+    const std::optional<Shown> shown = ShownParser(shownText).Parse();
+    if (!shown)
+        return QStringLiteral("the README's reply cannot be read: ") + shownText;
+    ojson actual;
+    try {
+        actual = ojson::parse(actualText.toStdString());
+    } catch (const std::exception&) {
+        return QStringLiteral("the reply is no JSON: ") + actualText;
+    }
+    QString why;
+    if (!Matches(*shown, actual, QStringLiteral("reply"), QString(), why))
+        return QStringLiteral("%1\n    reply: %2").arg(why, printed);
+    if (actual.contains("Status"))
+        status = Text(actual["Status"]);
+    return QString();
 }
 
 QString ToolBinary(const QString& name)
@@ -391,10 +409,9 @@ class ReadmeExamplesTest : public QObject {
 
     QTemporaryDir m_home;  // this test's per-user settings store and clock
     std::unique_ptr<VersionServer> m_versions;
-    std::unique_ptr<Installation> m_installation;
-    std::unique_ptr<ServerProcess> m_server;
-    quint16 m_port = 0;
+    std::unique_ptr<ListeningProgram> m_program;  // the demo installation and its server
     QString m_readme;
+    std::vector<Example> m_examples;
     QString m_clockFile;
 
     QProcessEnvironment Environment(const QString& config) const
@@ -413,6 +430,7 @@ private slots:
         QFile readme(QStringLiteral(CORVANTIS_README));
         QVERIFY(readme.open(QIODevice::ReadOnly));
         m_readme = QString::fromUtf8(readme.readAll());
+        m_examples = ReadExamples(m_readme);
         m_clockFile = m_home.path() + QStringLiteral("/clock.txt");
         QFile clock(m_clockFile);
         QVERIFY(clock.open(QIODevice::WriteOnly));
@@ -424,15 +442,17 @@ private slots:
         IsolateUserSettings(Config());
         m_versions = std::make_unique<VersionServer>();
         m_versions->body = "AndroidVersion=2.1.2\r\niOSVersion=2.1.2\r\n";  // the versions the README shows
-        m_installation = std::make_unique<Installation>();
-        QVERIFY(m_installation->IsValid());
+        m_program = std::make_unique<ListeningProgram>();
+        QVERIFY(m_program->installation.IsValid());
         fixtures::RemoveCredentials();
 
         // The demo, made as scripts/run makes it, in the program's folder.
-        const QString folder = m_installation->ProgramFolder();
+        const QString folder = m_program->installation.ProgramFolder();
         const QString settingsPath = folder + QStringLiteral("/TessarinMobileClientSettings.json");
-        const Run demo = RunTool(QStringLiteral(CORVANTIS_DEMO_BINARY), {QStringLiteral("--install"), folder}, folder,
-                                 Environment(Config()));
+        // The demo writes its settings only where there are none yet.
+        QVERIFY(QFile::remove(settingsPath));
+        const CommandRun demo = RunCommand(QStringLiteral(CORVANTIS_DEMO_BINARY), {QStringLiteral("--install"), folder}, {},
+                                           Environment(Config()), folder);
         QVERIFY2(demo.exitCode == 0, qPrintable(demo.out + demo.err));
         QVERIFY2(!demo.err.contains(QStringLiteral("Warning")), qPrintable(demo.err));
         QFile settingsFile(settingsPath);
@@ -441,34 +461,14 @@ private slots:
         settingsFile.close();
         QVERIFY(settings.contains("LocalPort"));
 
-        // It listens on a port of the test's instead of 1175. A port found free may be taken
-        // before the program listens on it: the program is started again on another one until
-        // it answers there itself.
-        for (int attempt = 0; attempt < 20 && m_port == 0; ++attempt) {
-            const quint16 port = FreePort();
-            settings["LocalPort"] = std::to_string(port);
-            QVERIFY(settingsFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            settingsFile.write(QByteArray::fromStdString(settings.dump(2)));
-            settingsFile.close();
-            // The text log read is the newest: the one of a start that did not listen goes.
-            m_server.reset();
-            QDir(folder + QStringLiteral("/LogFiles")).removeRecursively();
-            m_server = std::make_unique<ServerProcess>(*m_installation);
-            m_server->SetClock(kReadmeDay);
-            QVERIFY2(m_server->Start(m_versions->BaseURL()), qPrintable(m_server->Output()));
-            QVERIFY2(m_server->WaitForLog(QStringLiteral("|Start Accepting Connection for mobile clients."), 60000),
-                     qPrintable(m_server->Output()));
-            if (m_installation->NewestLogText().contains(QStringLiteral("|Unable to Start Accepting Connection"))) {
-                qInfo("Port %d was taken before the program listened on it; starting again on another.", port);
-                continue;
-            }
-            // An empty request reaches no company and changes nothing; the program's text log
-            // shows that it was the one that took it.
-            Exchange(port, QStringLiteral("<EOF>"));
-            if (m_server->WaitForLog(QStringLiteral("|Data Received From IP"), 60000))
-                m_port = port;
-        }
-        QVERIFY2(m_port != 0, qPrintable(m_installation->NewestLogText()));
+        // It listens on a port of the test's instead of 1175 (started again on another one when
+        // that is taken before the program listens).
+        settings["LocalPort"] = std::to_string(m_program->port);
+        QVERIFY(settingsFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        settingsFile.write(QByteArray::fromStdString(settings.dump(2)));
+        settingsFile.close();
+        m_program->server.SetClock(kReadmeDay);
+        QVERIFY2(m_program->Start(m_versions->BaseURL()), qPrintable(m_program->server.Output()));
     }
 
     // The reply parser itself: what "..." stands for and what is compared.
@@ -506,17 +506,16 @@ private slots:
     // Every reply example, in the README's order (the first login registers the demo's IMEI).
     void examplesAnswerAsPrinted()
     {
-        const std::vector<Example> examples = ReadExamples(m_readme);
         // `M` stands for the members the README names once for the entry-screen requests.
         static const QRegularExpression mDefinition(QStringLiteral("`M` stands for\\s+`([^`]+)`"));
         const QRegularExpressionMatch m = mDefinition.match(m_readme);
         QVERIFY2(m.hasMatch(), "the README no longer says what M stands for");
         const QString mMembers = m.captured(1);
 
-        const QString folder = m_installation->ProgramFolder();
+        const QString folder = m_program->installation.ProgramFolder();
         QStringList failures;
         int mobiles = 0, requests = 0, sqls = 0;
-        for (const Example& example : examples) {
+        for (const Example& example : m_examples) {
             QStringList words = ShellWords(example.command);
             const QString tool = words.takeFirst().section(QLatin1Char('/'), -1);
             if (tool == QStringLiteral("corvantis-credentials"))
@@ -524,23 +523,22 @@ private slots:
             for (QString& word : words)
                 word.replace(QStringLiteral(",M,"), QLatin1Char(',') + mMembers + QLatin1Char(','));
             if (tool == QStringLiteral("corvantis-mobile")) {
-                words << QStringLiteral("--port") << QString::number(m_port);
+                words << QStringLiteral("--port") << QString::number(m_program->port);
                 ++mobiles;
             }
             requests += tool == QStringLiteral("corvantis-request");
             sqls += tool == QStringLiteral("corvantis-sql");
-            const Run run = RunTool(ToolBinary(tool), words, folder, Environment(Config()));
             const QString where = QStringLiteral("README line %1 (%2)").arg(example.line).arg(tool);
             if (example.replies.isEmpty()) {
                 failures << where + QStringLiteral(": the README prints no reply for it");
                 continue;
             }
+            const CommandRun run = RunCommand(ToolBinary(tool), words, {}, Environment(Config()), folder);
             QStringList outLines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             if (tool == QStringLiteral("corvantis-sql")) {
                 // Its rows, as printed.
-                QStringList expected = example.replies;
-                if (outLines != expected)
-                    failures << where + QStringLiteral(": prints\n%1\nthe README shows\n%2").arg(run.out, expected.join(QLatin1Char('\n')));
+                if (outLines != example.replies)
+                    failures << where + QStringLiteral(": prints\n%1\nthe README shows\n%2").arg(run.out, example.replies.join(QLatin1Char('\n')));
                 continue;
             }
             // The replies the README shows are the last ones printed (Login replies may be left out).
@@ -551,52 +549,25 @@ private slots:
                 continue;
             }
             outLines = outLines.mid(outLines.size() - example.replies.size());
-            bool allMatch = true;
             QString lastStatus;
-            for (int r = 0; r < example.replies.size(); ++r) {
-                QString shownText = example.replies.at(r);
-                shownText.chop(5);  // <EOF>
-                QString actualText = outLines.at(r);
-                if (!actualText.endsWith(QStringLiteral("<EOF>"))) {
-                    failures << where + QStringLiteral(": a reply without <EOF>: ") + actualText;
-                    allMatch = false;
-                    break;
-                }
-                actualText.chop(5);
-                const std::optional<Shown> shown = ShownParser(shownText).Parse();
-                if (!shown) {
-                    failures << where + QStringLiteral(": the README's reply cannot be read: ") + shownText;
-                    allMatch = false;
-                    break;
-                }
-                ojson actual;
-                try {
-                    actual = ojson::parse(actualText.toStdString());
-                } catch (const std::exception&) {
-                    failures << where + QStringLiteral(": the reply is no JSON: ") + actualText;
-                    allMatch = false;
-                    break;
-                }
-                QString why;
-                if (!Matches(*shown, actual, QStringLiteral("reply"), QString(), why)) {
-                    failures << where + QStringLiteral(": %1\n    reply: %2").arg(why, outLines.at(r));
-                    allMatch = false;
-                    break;
-                }
-                if (actual.contains("Status"))
-                    lastStatus = Text(actual["Status"]);
+            QString difference;
+            for (int r = 0; r < example.replies.size() && difference.isEmpty(); ++r)
+                difference = ReplyDifference(example.replies.at(r), outLines.at(r), lastStatus);
+            if (!difference.isEmpty()) {
+                failures << where + QStringLiteral(": ") + difference;
+                continue;
             }
             // Exit status 0 for a reply with Status 1, 1 for Status 0.
             const int expectedExit = lastStatus == QStringLiteral("1") ? 0 : 1;
-            if (allMatch && run.exitCode != expectedExit)
+            if (run.exitCode != expectedExit)
                 failures << where + QStringLiteral(": exit status %1, expected %2 (%3)").arg(run.exitCode).arg(expectedExit).arg(run.err);
         }
         for (const QString& failure : failures)
             qWarning("%s", qPrintable(failure));
         if (!failures.isEmpty())
             qWarning("The server (%s):\n%s\nIts text log:\n%s",
-                     m_server->Process().state() == QProcess::Running ? "running" : "ended", qPrintable(m_server->Output()),
-                     qPrintable(m_installation->NewestLogText()));
+                     m_program->server.Process().state() == QProcess::Running ? "running" : "ended",
+                     qPrintable(m_program->server.Output()), qPrintable(m_program->installation.NewestLogText()));
         QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 examples differ from the README").arg(failures.size())));
         // Every kind of example is there to be run (a README change must not lose them silently).
         QVERIFY2(mobiles >= 18, qPrintable(QString::number(mobiles)));
@@ -613,7 +584,7 @@ private slots:
         QVERIFY(store.isValid() && dataFolder.isValid());
         int count = 0;
         QString shown;
-        for (const Example& example : ReadExamples(m_readme)) {
+        for (const Example& example : m_examples) {
             QStringList words = ShellWords(example.command);
             if (words.takeFirst().section(QLatin1Char('/'), -1) != QStringLiteral("corvantis-credentials"))
                 continue;
@@ -622,8 +593,8 @@ private slots:
             for (QString& word : words)
                 if (word == QStringLiteral("/srv/tessarin-data"))
                     word = dataFolder.path();
-            const Run run = RunTool(ToolBinary(QStringLiteral("corvantis-credentials")), words, m_home.path(),
-                                    Environment(store.path()), "the password\n");
+            const CommandRun run = RunCommand(ToolBinary(QStringLiteral("corvantis-credentials")), words, "the password\n",
+                                              Environment(store.path()), m_home.path());
             QVERIFY2(run.exitCode == 0, qPrintable(QStringLiteral("README line %1: status %2: %3%4")
                                                        .arg(example.line)
                                                        .arg(run.exitCode)
@@ -639,8 +610,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        m_server.reset();
-        m_installation.reset();
+        m_program.reset();
         m_versions.reset();
     }
 };

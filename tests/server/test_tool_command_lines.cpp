@@ -2,16 +2,13 @@
 // benchmark: each answers with its exit status and a line that says what is wrong (then its
 // usage), and starts nothing.
 #include "CommandRun.h"
-#include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
-using Run = CommandRun;
 
 }  // namespace
 
@@ -35,11 +32,6 @@ class ToolCommandLinesTest : public QObject {
         return environment;
     }
     QString BuildFolder() const { return m_home.path() + QStringLiteral("/never-built"); }
-
-    Run Start(const QString& program, const QStringList& arguments, const QByteArray& input)
-    {
-        return RunCommand(program, arguments, input, Environment(), m_home.path());
-    }
 
     static QString Program(const QString& name)
     {
@@ -73,6 +65,7 @@ private slots:
         const QByteArray none;
         const QString usage = QStringLiteral("Usage: ");
         const QString login = QStringLiteral(R"({"Action":"Login"})");
+        const QString oneRequest = QStringLiteral("Give the request as one argument (quote it), or \"-\" to read it from standard input.");
 
         // corvantis-mobile: a wrong command line has a status of its own, a line and the help.
         QTest::newRow("mobile: help") << mobile << QStringList{QStringLiteral("--help")} << none << 0 << QString() << usage;
@@ -80,11 +73,11 @@ private slots:
             << mobile << QStringList{QStringLiteral("--mobil"), QStringLiteral("1"), login} << none << 64
             << QStringLiteral("Unknown option 'mobil'.") << usage;
         QTest::newRow("mobile: no request") << mobile << QStringList{QStringLiteral("--mobile"), QStringLiteral("1")} << none << 64
-                                            << QStringLiteral("Give the request as one argument (quote it), or \"-\" to read it from standard input.")
+                                            << oneRequest
                                             << usage;
         QTest::newRow("mobile: two requests") << mobile << QStringList{QStringLiteral("--mobile"), QStringLiteral("1"), login, login}
                                               << none << 64
-                                              << QStringLiteral("Give the request as one argument (quote it), or \"-\" to read it from standard input.")
+                                              << oneRequest
                                               << usage;
         QTest::newRow("mobile: no --mobile") << mobile << QStringList{login} << none << 64
                                              << QStringLiteral("--mobile is needed: the mobile number the request comes from.") << usage;
@@ -158,7 +151,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, firstLine);
         QFETCH(QString, output);
-        const Run run = Start(Program(program), arguments, input);
+        const CommandRun run = RunCommand(Program(program), arguments, input, Environment(), m_home.path());
         const QString all = run.out + run.err;
         QVERIFY2(run.exitCode == status, qPrintable(QStringLiteral("status %1: %2").arg(run.exitCode).arg(all)));
         if (firstLine != QStringLiteral("*"))

@@ -6,7 +6,6 @@
 #include "core/RuntimeError.h"
 #include "store/UserSettings.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -17,9 +16,7 @@ QString Encoded(const QString& text)
     return GeneralFunction::EncodeText(text, false, 173);
 }
 
-using Run = CommandRun;
-
-Run Command(const QStringList& arguments, const QByteArray& input = {})
+CommandRun Command(const QStringList& arguments, const QByteArray& input = {})
 {
     return RunCommand(QStringLiteral(CREDENTIALS_COMMAND), arguments, input);
 }
@@ -46,7 +43,7 @@ private slots:
     void embeddedFolder()
     {
         QTemporaryDir data;
-        const Run run = Command({"set", "--sqlite", data.path()});
+        const CommandRun run = Command({"set", "--sqlite", data.path()});
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.out.contains("Stored"), qPrintable(run.out + run.err));
 
@@ -66,7 +63,7 @@ private slots:
 
     void sqlServer()
     {
-        const Run run = Command({"set", "--server", "db1\\TESSARIN,1433", "--user", "sa", "--password", "-", "--timeout", "30",
+        const CommandRun run = Command({"set", "--server", "db1\\TESSARIN,1433", "--user", "sa", "--password", "-", "--timeout", "30",
                                  "--secondary-server", "db2"},
                                 "p;w}d=1\n");
         QCOMPARE(run.exitCode, 0);
@@ -81,7 +78,7 @@ private slots:
         QCOMPARE(setup.GetLogConnectionString(),
                  QStringLiteral("Provider=SQLOLEDB;Server=db1\\TESSARIN,1433;Database=master;User ID=sa;Password={p;w}}d=1};"));
 
-        const Run shown = Command({"show"});
+        const CommandRun shown = Command({"show"});
         QCOMPARE(shown.exitCode, 0);
         QVERIFY2(shown.out.contains("PRIMARYSERVER:     db1\\TESSARIN,1433"), qPrintable(shown.out));
         QVERIFY(shown.out.contains("PRIMARYUSERID:     sa"));
@@ -107,7 +104,7 @@ private slots:
         QFETCH(QByteArray, input);
         QFETCH(QString, primary);
         QFETCH(QString, secondary);
-        const Run run = Command({"set", "--server", "db1", "--user", "sa", "--password", "-", "--secondary-server", "db2",
+        const CommandRun run = Command({"set", "--server", "db1", "--user", "sa", "--password", "-", "--secondary-server", "db2",
                                  "--secondary-password", "-"},
                                 input);
         QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
@@ -188,7 +185,7 @@ private slots:
         for (QString command : commands) {
             command.replace("<host>", "db1").replace("<login>", "sa").replace("<folder>", data.path());
             QVERIFY2(!command.contains(u'<'), qPrintable(command));
-            const Run run = Command(command.split(u' '), "secret\n");
+            const CommandRun run = Command(command.split(u' '), "secret\n");
             QVERIFY2(run.exitCode == 0, qPrintable(command + ": " + run.err));
         }
         QCOMPARE(Stored("PRIMARYSERVER"), Encoded("sqlite:" + data.path()));
