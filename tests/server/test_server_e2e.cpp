@@ -68,7 +68,8 @@ private slots:
         QVERIFY(client.Connect(m_port));
         const QString login = LoginText(kMobile1, QStringLiteral("IMEI-1"));
         // Each piece is taken in on its own: the next is sent once the program has logged the one before.
-        const auto pieces = [&] { return m_installation->NewestLogText().count(QStringLiteral("|Data Received From Mobile No. ")); };
+        const qint64 logFrom = m_installation->NewestLogSize();
+        const auto pieces = [&] { return m_installation->NewestLogTextFrom(logFrom).count(QStringLiteral("|Data Received From Mobile No. ")); };
         const qsizetype before = pieces();
         client.Write(platform::ansi::Encode(login.left(login.size() - 5) + QStringLiteral("<e")));
         QVERIFY(QTest::qWaitFor([&] { return pieces() >= before + 1; }, kPatienceMs));
@@ -292,11 +293,11 @@ private slots:
         QFETCH(QString, column);
         QTRY_VERIFY_WITH_TIMEOUT(m_installation->JournalRecords().empty(), kPatienceMs);
         const int before = static_cast<int>(m_installation->RequestLogRows().size());
-        const qsizetype logFrom = m_installation->NewestLogText().size();
+        const qint64 logFrom = m_installation->NewestLogSize();
         QVERIFY(!Send(request).isEmpty());
         QVERIFY(m_installation->JournalRecords().empty());
         const QString refusal = QStringLiteral("|Error while Inserting Request in LogData. Error No.");
-        const QStringList lines = m_installation->NewestLogText().mid(logFrom).split(QStringLiteral("\r\n"));
+        const QStringList lines = m_installation->NewestLogTextFrom(logFrom).split(QStringLiteral("\r\n"));
         const auto firstWith = [&](const QString& text) {
             for (qsizetype i = 0; i < lines.size(); ++i)
                 if (lines.at(i).contains(text))
@@ -310,7 +311,7 @@ private slots:
         QVERIFY2(lines.at(refusedAt).contains(QStringLiteral(" - The table takes no ") + column + QLatin1Char(' ')), qPrintable(shown));
         QTest::qWait(300);  // past the moment the journal goes into the table
         QCOMPARE(m_installation->RequestLogRows().size(), before);
-        QCOMPARE(m_installation->NewestLogText().mid(logFrom).count(refusal), 1);
+        QCOMPARE(m_installation->NewestLogTextFrom(logFrom).count(refusal), 1);
     }
 
     void mobileClientCommand()

@@ -22,6 +22,15 @@ using namespace servertest;
 
 namespace {
 const QString kMobile1 = QStringLiteral("9000000001");
+
+// The line the program writes when it cannot take a connection in: no descriptor is left.
+const QString kNoDescriptorLeft = QStringLiteral("|Unable to accept connection. Message : ");
+
+// Waits until the log after `from` bytes says that no descriptor is left.
+bool WaitNoDescriptorLeft(const Installation& installation, qint64 from)
+{
+    return QTest::qWaitFor([&] { return installation.NewestLogTextFrom(from).contains(kNoDescriptorLeft); }, kPatienceMs);
+}
 }  // namespace
 
 class ServerHostileTest : public QObject {
@@ -237,14 +246,14 @@ private slots:
         ServerProcess& server = program.server;
         const quint16 port = program.port;
 
+        const qint64 logFrom = program.installation.NewestLogSize();
         std::vector<std::unique_ptr<WireClient>> clients;
         for (int i = 0; i < 80; ++i) {
             clients.push_back(std::make_unique<WireClient>());
             QVERIFY(clients.back()->Connect(port));
         }
         // The program has taken in what it can: it says so when no descriptor is left.
-        (void)QTest::qWaitFor([&] { return program.installation.NewestLogText().contains(QStringLiteral("|Unable to accept connection. Message : ")); },
-                              kPatienceMs);
+        (void)WaitNoDescriptorLeft(program.installation, logFrom);
         clients.clear();
         QElapsedTimer timer;
         timer.start();
@@ -291,6 +300,7 @@ private slots:
         limit.rlim_cur = openDescriptors() + 60;
         QCOMPARE(::prlimit(pid, RLIMIT_NOFILE, &limit, nullptr), 0);
 
+        const qint64 logFrom = installation.NewestLogSize();
         std::vector<std::unique_ptr<WireClient>> clients;
         for (int i = 0; i < 120; ++i) {
             clients.push_back(std::make_unique<WireClient>());
@@ -299,8 +309,7 @@ private slots:
         // The last one was not taken in; its login waits with it.
         clients.back()->Write(platform::ansi::Encode(LoginText(kMobile1, QStringLiteral("IMEI-1"))));
         // The program has taken in what it can: it says so when no descriptor is left.
-        QVERIFY(QTest::qWaitFor([&] { return installation.NewestLogText().contains(QStringLiteral("|Unable to accept connection. Message : ")); },
-                                kPatienceMs));
+        QVERIFY(WaitNoDescriptorLeft(installation, logFrom));
         const auto cpuTicks = [&] {
             QFile stat(procFolder + QStringLiteral("/stat"));
             if (!stat.open(QIODevice::ReadOnly))
@@ -319,7 +328,7 @@ private slots:
         const double share = 100.0 * (double(used) / double(::sysconf(_SC_CLK_TCK))) / (double(timer.elapsed()) / 1000.0);
         QVERIFY2(before >= 0 && share < 5.0, qPrintable(QStringLiteral("%1% of a core").arg(share, 0, 'f', 1)));
         qInfo("CPU at the limit: %.1f%% of a core", share);
-        QCOMPARE(installation.NewestLogText().count(QStringLiteral("|Unable to accept connection. Message : ")), 1);
+        QCOMPARE(installation.NewestLogText().count(kNoDescriptorLeft), 1);
 
         // The idle clients leave; the one that waited is taken in and answered.
         WireClient* waiting = clients.back().get();

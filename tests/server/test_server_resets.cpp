@@ -26,13 +26,16 @@ const QString kMobile2 = QStringLiteral("9000000002");  // no IMEI yet
 const QString kLoopback = QStringLiteral("127.0.0.1");
 constexpr int kResetClients = 30;
 
-// A plain client socket connected to the program from 127.0.0.1, or from ::1 when `ipv6`; -1
-// when it cannot connect.
-int ConnectRaw(quint16 port, bool ipv6 = false)
+// A plain client socket connected to the program from 127.0.0.1, or from ::1 when `ipv6`, with
+// a receive buffer of `receiveBuffer` bytes when it is set (the system raises it to its least);
+// -1 when it cannot connect.
+int ConnectRaw(quint16 port, bool ipv6 = false, int receiveBuffer = 0)
 {
     const int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
+    if (receiveBuffer > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_storage address{};
     socklen_t length = 0;
     if (ipv6) {
@@ -49,26 +52,6 @@ int ConnectRaw(quint16 port, bool ipv6 = false)
         length = sizeof *v4;
     }
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// A client socket whose receive buffer is as small as the system allows, so that a reply it
-// does not read stays with the program; -1 when it cannot connect.
-int ConnectSmallReader(quint16 port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    const int smallest = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &smallest, sizeof smallest);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         ::close(fd);
         return -1;
     }
@@ -151,15 +134,12 @@ class ServerResetTest : public QObject {
     // Without a block list; the tests after the blocked one share it.
     std::unique_ptr<ListeningProgram> m_open;
 
-    // The text the program logged after `from` characters of its log.
-    QString LogSince(qsizetype from) const { return m_open->installation.NewestLogText().mid(from); }
-
     // Waits until every connection of the log text since `from` has been taken or refused and
     // every one taken has been closed; `connections` is how many came.
-    bool WaitSettled(const Installation& installation, qsizetype from, int connections, int timeoutMs = kPatienceMs)
+    bool WaitSettled(const Installation& installation, qint64 from, int connections, int timeoutMs = kPatienceMs)
     {
         return QTest::qWaitFor([&] {
-            const QString log = installation.NewestLogText().mid(from);
+            const QString log = installation.NewestLogTextFrom(from);
             return log.count(QStringLiteral("|Connection Request ")) >= connections
                    && log.count(QStringLiteral("|Closing Connection for Mobile No."))
                           >= log.count(QStringLiteral("|Connection Request Accepted"));
@@ -169,9 +149,9 @@ class ServerResetTest : public QObject {
     // The callers' addresses of the requests the log since `from` shows handled, in order. Each
     // has its request-log row with that address, beyond the first `rowsBefore` rows, and a data
     // request answered has its answer there.
-    QStringList CheckHandledRequestsHaveRows(qsizetype from, int rowsBefore)
+    QStringList CheckHandledRequestsHaveRows(qint64 from, int rowsBefore)
     {
-        const QString log = LogSince(from);
+        const QString log = m_open->installation.NewestLogTextFrom(from);
         const QString marker = QStringLiteral("|Data Received From IP : ");
         QStringList handled;
         for (const QString& line : LinesWith(log, marker))
@@ -222,7 +202,7 @@ private slots:
         settings.BlockIPs = kLoopback;
         program.installation.WriteSettings(settings);
         QVERIFY(program.Start(m_versions->BaseURL()));
-        const qsizetype from = program.installation.NewestLogText().size();
+        const qint64 from = program.installation.NewestLogSize();
         for (int n = 1; n <= kResetClients; ++n) {
             const int fd = ConnectRaw(program.port);
             QVERIFY(fd >= 0);
@@ -231,7 +211,7 @@ private slots:
         }
         QVERIFY(WaitSettled(program.installation, from, kResetClients));
         QTest::qWait(300);
-        const QString log = program.installation.NewestLogText().mid(from);
+        const QString log = program.installation.NewestLogTextFrom(from);
         const QString shown = log.left(6000);
         QVERIFY2(!log.contains(QStringLiteral(" Remote IP : \r\n")), qPrintable(shown));
         QVERIFY2(!log.contains(QStringLiteral("|Connection Request Accepted")), qPrintable(shown));
@@ -250,7 +230,7 @@ private slots:
     {
         // The rows of the tests before are all in the table.
         QTRY_VERIFY_WITH_TIMEOUT(m_open->installation.JournalRecords().empty(), kPatienceMs);
-        const qsizetype from = m_open->installation.NewestLogText().size();
+        const qint64 from = m_open->installation.NewestLogSize();
         const int rowsBefore = int(m_open->installation.RequestLogRows().size());
         for (int n = 1; n <= kResetClients; ++n) {
             const int fd = ConnectRaw(m_open->port);
@@ -259,7 +239,7 @@ private slots:
             Reset(fd);
         }
         QVERIFY(WaitSettled(m_open->installation, from, kResetClients));
-        const QString log = LogSince(from);
+        const QString log = m_open->installation.NewestLogTextFrom(from);
         const QString shown = log.left(6000);
         QVERIFY2(!log.contains(QStringLiteral(" Remote IP : \r\n")), qPrintable(shown));
         QCOMPARE(int(log.count(QStringLiteral(" Remote Host : 127.0.0.1 Remote IP : 127.0.0.1\r\n"))), kResetClients);
@@ -294,7 +274,7 @@ private slots:
         const quint16 port = m_open->port;
         const Installation& installation = m_open->installation;
         QTRY_VERIFY_WITH_TIMEOUT(installation.JournalRecords().empty(), kPatienceMs);
-        const qsizetype from = installation.NewestLogText().size();
+        const qint64 from = installation.NewestLogSize();
         const int rowsBefore = int(installation.RequestLogRows().size());
         const QByteArray login = LoginText(kMobile1, QStringLiteral("IMEI-1")).toLatin1();
         // The callers of the connections taken in and of the requests handled, in order.
@@ -318,7 +298,7 @@ private slots:
             break;
         case Leaving::ResetInMidRequest:
             QVERIFY(SendAll(fd, login.left(login.size() / 2)));
-            QVERIFY(QTest::qWaitFor([&] { return LogSince(from).contains(QStringLiteral("|Data Received From Mobile No.")); }, kPatienceMs));
+            QVERIFY(QTest::qWaitFor([&] { return installation.NewestLogTextFrom(from).contains(QStringLiteral("|Data Received From Mobile No.")); }, kPatienceMs));
             Reset(fd);
             break;
         case Leaving::ResetAfterRequest:
@@ -346,10 +326,10 @@ private slots:
         QVERIFY(WaitSettled(installation, from, int(accepting.size())));
 
         // The next client is answered on the freed slot.
-        const qsizetype nextFrom = installation.NewestLogText().size();
+        const qint64 nextFrom = installation.NewestLogSize();
         QCOMPARE(Member(Exchange(port, QString::fromLatin1(login)), QStringLiteral("Status")), QStringLiteral("1"));
         QVERIFY(WaitSettled(installation, nextFrom, 1));
-        const QString log = LogSince(from);
+        const QString log = installation.NewestLogTextFrom(from);
         const QString shown = log.right(6000);
         QVERIFY2(!log.contains(QStringLiteral(" Remote IP : \r\n")), qPrintable(shown));
         accepting << kLoopback;
@@ -404,18 +384,19 @@ private slots:
         const qint64 before = ResidentKiB(pid);
         QVERIFY(before > 0);
 
-        const qsizetype from = installation.NewestLogText().size();
+        const qint64 from = installation.NewestLogSize();
         std::vector<int> readers;
         for (int n = 0; n < kReaders; ++n) {
-            const int fd = ConnectSmallReader(program.port);
+            // A receive buffer as small as the system allows, so that a reply it does not read
+            // stays with the program.
+            const int fd = ConnectRaw(program.port, false, 1);
             QVERIFY(fd >= 0);
             readers.push_back(fd);
             QVERIFY(SendAll(fd, document));
         }
-        const auto logSince = [&] { return installation.NewestLogText().mid(from); };
-        QVERIFY2(QTest::qWaitFor([&] { return logSince().count(QStringLiteral("|Sending Data for Mobile No.9000000001 ")) >= kReaders; },
+        QVERIFY2(QTest::qWaitFor([&] { return installation.NewestLogTextFrom(from).count(QStringLiteral("|Sending Data for Mobile No.9000000001 ")) >= kReaders; },
                                  30000),
-                 qPrintable(LastLinesShort(logSince())));
+                 qPrintable(LastLinesShort(installation.NewestLogTextFrom(from))));
         // While they hold the mobile, its login is refused; the replies are in the program's memory.
         const QString refused = Exchange(program.port, QString::fromLatin1(login));
         QCOMPARE(Member(refused, QStringLiteral("Message")), QStringLiteral("Mobile No. is already connected."));
@@ -424,10 +405,10 @@ private slots:
                  qPrintable(QStringLiteral("%1 KiB before, %2 KiB holding").arg(before).arg(holding)));
 
         // Dropped after the time-out, each with its line and its close; nothing says it was sent.
-        QVERIFY2(QTest::qWaitFor([&] { return logSince().count(QStringLiteral("|Send Time-out for Mobile No.9000000001 ")) >= kReaders; },
+        QVERIFY2(QTest::qWaitFor([&] { return installation.NewestLogTextFrom(from).count(QStringLiteral("|Send Time-out for Mobile No.9000000001 ")) >= kReaders; },
                                  kTimeoutMs + 30000),
-                 qPrintable(LastLinesShort(logSince())));
-        const QString log = logSince();
+                 qPrintable(LastLinesShort(installation.NewestLogTextFrom(from))));
+        const QString log = installation.NewestLogTextFrom(from);
         const QStringList lines = log.split(QStringLiteral("\r\n"));
         int timeOuts = 0;
         for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
