@@ -69,12 +69,12 @@ private slots:
         QTest::addColumn<Start>("start");
         QTest::addColumn<int>("signalNumber");
         QTest::addColumn<int>("exitCode");  // as after the box's default button
-        QTest::addColumn<bool>("whileLoading");  // the box comes while the window loads
         const bool onDisplay = OnDisplay();
+        // `whileLoading`: the box comes while the window loads; the others only on a display.
         const auto row = [onDisplay](const char* name, Program program, Start start, int signalNumber, int exitCode,
                                      bool whileLoading) {
             if (whileLoading || onDisplay)
-                QTest::newRow(name) << program << start << signalNumber << exitCode << whileLoading;
+                QTest::newRow(name) << program << start << signalNumber << exitCode;
         };
         row("server, wrong folder", Program::Server, Start::WrongFolder, SIGINT, 1, true);
         row("server, second copy", Program::Server, Start::SecondCopy, SIGTERM, 1, true);
@@ -92,8 +92,6 @@ private slots:
         QFETCH(Start, start);
         QFETCH(int, signalNumber);
         QFETCH(int, exitCode);
-        QFETCH(bool, whileLoading);
-        Q_UNUSED(whileLoading);
         const bool onDisplay = OnDisplay();
 
         Installation installation;
@@ -106,9 +104,9 @@ private slots:
             folder = installation.Root() + QStringLiteral("/CALDERWICK/Corvantis-old");
             QDir().mkpath(folder);
         } else if (start == Start::NoSettings) {
-            QFile::remove(installation.ProgramFolder() + QStringLiteral("/TessarinMobileClientSettings.json"));
+            QFile::remove(installation.SettingsPath());
         } else if (start == Start::BrokenSettings) {
-            QFile file(installation.ProgramFolder() + QStringLiteral("/TessarinMobileClientSettings.json"));
+            QFile file(installation.SettingsPath());
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write("{\"StaticIP\": tru");
         }
