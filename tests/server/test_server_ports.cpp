@@ -1,7 +1,6 @@
 // The ports the server tests start the program on: none of them can be taken between its choice
 // and the program's listen, and a program that cannot listen all the same is started again on
 // another port before a test talks to it.
-#include "Ports.h"
 #include "ServerTestSupport.h"
 
 #include <QFile>
@@ -12,6 +11,21 @@
 #include <unistd.h>
 
 using namespace servertest;
+
+namespace {
+// The range of ports the kernel hands out by itself, read here rather than through the fixtures
+// so that the test checks them against the system itself; false when it cannot be read.
+bool EphemeralRange(int* first, int* last)
+{
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    if (!range.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> bounds = range.readAll().simplified().split(' ');
+    *first = bounds.value(0).toInt();
+    *last = bounds.value(1).toInt();
+    return true;
+}
+}  // namespace
 
 class ServerPortTest : public QObject {
     Q_OBJECT
@@ -31,11 +45,9 @@ private slots:
     // every other process (another open file's lock on it is refused).
     void freePortsAreReserved()
     {
-        QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
-        QVERIFY(range.open(QIODevice::ReadOnly));
-        const QList<QByteArray> bounds = range.readAll().simplified().split(' ');
-        const int first = bounds.value(0).toInt();
-        const int last = bounds.value(1).toInt();
+        int first = 0;
+        int last = 0;
+        QVERIFY(EphemeralRange(&first, &last));
         QList<quint16> ports;
         for (int i = 0; i < 20; ++i) {
             const quint16 port = FreePort();
@@ -57,14 +69,14 @@ private slots:
     // most of its range.
     void inProcessServersOnReservedPorts()
     {
-        QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
-        QVERIFY(range.open(QIODevice::ReadOnly));
-        const QList<QByteArray> bounds = range.readAll().simplified().split(' ');
+        int first = 0;
+        int last = 0;
+        QVERIFY(EphemeralRange(&first, &last));
         VersionServer versions;
         Relay relay;
         for (const quint16 port : {versions.Port(), relay.Port()}) {
             QVERIFY(port != 0);
-            QVERIFY2(port < bounds.value(0).toInt() || port > bounds.value(1).toInt(), qPrintable(QString::number(port)));
+            QVERIFY2(port < first || port > last, qPrintable(QString::number(port)));
         }
     }
 
