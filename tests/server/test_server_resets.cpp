@@ -375,12 +375,12 @@ private slots:
         const int warm = ConnectRaw(program.port);
         QVERIFY(warm >= 0);
         QVERIFY(SendAll(warm, document));
-        const QByteArray whole = ReadRaw(warm, [](const QByteArray&) { return false; }, &closed, 60000);
+        const QByteArray whole = ReadRaw(warm, [](const QByteArray&) { return false; }, &closed, 2 * kPatienceMs);
         ::close(warm);
         QVERIFY(closed);
         QVERIFY2(whole.endsWith("<EOF>") && whole.size() > kDocumentNoLength, whole.left(300).constData());
         QCOMPARE(Member(QString::fromLatin1(whole), QStringLiteral("Status")), QStringLiteral("0"));
-        QTRY_VERIFY_WITH_TIMEOUT(installation.JournalRecords().empty() && installation.RequestLogRows().size() == 2, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(installation.JournalRecords().empty() && installation.RequestLogRows().size() == 2, kPatienceMs);
         const qint64 before = ResidentKiB(pid);
         QVERIFY(before > 0);
 
@@ -395,7 +395,7 @@ private slots:
             QVERIFY(SendAll(fd, document));
         }
         QVERIFY2(QTest::qWaitFor([&] { return installation.NewestLogTextFrom(from).count(QStringLiteral("|Sending Data for Mobile No.9000000001 ")) >= kReaders; },
-                                 30000),
+                                 kPatienceMs),
                  qPrintable(LastLinesShort(installation.NewestLogTextFrom(from))));
         // While they hold the mobile, its login is refused; the replies are in the program's memory.
         const QString refused = Exchange(program.port, QString::fromLatin1(login));
@@ -406,7 +406,7 @@ private slots:
 
         // Dropped after the time-out, each with its line and its close; nothing says it was sent.
         QVERIFY2(QTest::qWaitFor([&] { return installation.NewestLogTextFrom(from).count(QStringLiteral("|Send Time-out for Mobile No.9000000001 ")) >= kReaders; },
-                                 kTimeoutMs + 30000),
+                                 kTimeoutMs + kPatienceMs),
                  qPrintable(LastLinesShort(installation.NewestLogTextFrom(from))));
         const QString log = installation.NewestLogTextFrom(from);
         const QStringList lines = log.split(QStringLiteral("\r\n"));
@@ -428,7 +428,7 @@ private slots:
         QCOMPARE(timeOuts, kReaders);
         // Each reader finds its connection ended, short of the reply.
         for (const int fd : readers) {
-            const QByteArray got = ReadRaw(fd, [](const QByteArray&) { return false; }, &closed, 30000);
+            const QByteArray got = ReadRaw(fd, [](const QByteArray&) { return false; }, &closed, kPatienceMs);
             QVERIFY(closed);
             QVERIFY2(got.size() < whole.size(), qPrintable(QString::number(got.size())));
             ::close(fd);
@@ -438,14 +438,14 @@ private slots:
         QCOMPARE(Member(Exchange(program.port, QString::fromLatin1(login)), QStringLiteral("Status")), QStringLiteral("1"));
         const qint64 slack = 6 * 1024;
         qint64 after = 0;
-        QVERIFY2(QTest::qWaitFor([&] { return (after = ResidentKiB(pid)) <= before + slack; }, 30000),
+        QVERIFY2(QTest::qWaitFor([&] { return (after = ResidentKiB(pid)) <= before + slack; }, kPatienceMs),
                  qPrintable(QStringLiteral("%1 KiB before, %2 KiB holding, %3 KiB after").arg(before).arg(holding).arg(after)));
 
         qInfo("resident memory: %lld KiB before, %lld KiB holding the replies, %lld KiB after", before, holding, after);
 
         // Every request has its row, the dropped replies as they were written.
         QList<QStringList> rows;
-        QTRY_VERIFY_WITH_TIMEOUT((rows = installation.RequestLogRows()).size() == 2 + kReaders + 2, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT((rows = installation.RequestLogRows()).size() == 2 + kReaders + 2, kPatienceMs);
         for (int n = 0; n < kReaders; ++n) {
             const QStringList& row = rows.at(2 + n);
             QCOMPARE(row.at(0), QStringLiteral("Document"));

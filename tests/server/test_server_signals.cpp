@@ -238,7 +238,7 @@ private slots:
                      log = installation.NewestLogText();
                      return (log != killedLog && log.contains(QStringLiteral("|Start Accepting Connection for mobile clients.")))
                             || again.Process().state() == QProcess::NotRunning;
-                 }, 60000) && log != killedLog,
+                 }, 2 * kPatienceMs) && log != killedLog,
                  qPrintable(again.Output()));
         const QString moving = QStringLiteral("Moving 10 request-log records left by the last run into LogData.");
         const QStringList lines = log.split(QStringLiteral("\r\n"));
@@ -253,11 +253,11 @@ private slots:
         sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(holder);
         QList<QStringList> rows;
-        QTRY_COMPARE_WITH_TIMEOUT((rows = installation.RequestLogRows()).size(), 5, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT((rows = installation.RequestLogRows()).size(), 5, kPatienceMs);
         QCOMPARE(rows.first().at(0), QStringLiteral("Login"));
         for (int i = 1; i < 5; ++i)
             QCOMPARE(rows.at(i).at(0), QStringLiteral("CompanyList"));
-        QTRY_VERIFY_WITH_TIMEOUT(installation.JournalRecords().empty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(installation.JournalRecords().empty(), kPatienceMs);
     }
 
     // The log viewer closes its window on the same signals: status 0 and its lock given back.

@@ -130,7 +130,7 @@ private slots:
         QVERIFY(process->Start(versions, {}, environment));
         const qint64 pid = process->Process().processId();
         if (onDisplay)
-            QVERIFY2(QTest::qWaitFor([&] { return ShowsDialog(pid) || process->Process().state() == QProcess::NotRunning; }, 30000)
+            QVERIFY2(QTest::qWaitFor([&] { return ShowsDialog(pid) || process->Process().state() == QProcess::NotRunning; }, kPatienceMs)
                          && process->Process().state() == QProcess::Running,
                      qPrintable(process->Output()));
         else
