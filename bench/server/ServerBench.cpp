@@ -114,7 +114,7 @@ QString LogText(const QString& programFolder)
 
 bool WaitForLog(const QString& programFolder, const QString& text, int timeoutMs, const QProcess& process)
 {
-    return WaitFor([&] { return process.state() == QProcess::NotRunning || LogText(programFolder).contains(text); },
+    return QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning || LogText(programFolder).contains(text); },
                    timeoutMs)
            && LogText(programFolder).contains(text);
 }
@@ -142,20 +142,6 @@ QByteArray CompanyListRequest(int client)
     return platform::ansi::Encode(
         QStringLiteral("{\"Action\":\"CompanyList\",\"MobileNo\":\"%1\",\"IMEINo\":\"%2\",\"UserID\":\"PEMO\",\"Password\":\"pemo\"}<EOF>")
             .arg(MobileOf(client), ImeiOf(client)));
-}
-
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() >= timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
 }
 
 // --- the version file ------------------------------------------------------------------------

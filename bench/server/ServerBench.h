@@ -16,15 +16,13 @@
 #include <QString>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QtCore/qtestsupport_core.h>
 
 #include <cstddef>
 #include <functional>
 #include <vector>
 
 namespace serverbench {
-
-// Runs the event loop until `condition` holds (true) or `timeoutMs` pass (false).
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs);
 
 // The mobile of client n and its IMEI number; the allowed mobiles of an installation are these.
 QString MobileOf(int client);

@@ -49,7 +49,7 @@ bool StartBare(QProcess& process, const QString& logFolder, quint16& port, fixtu
         process.start(QStringLiteral(CORVANTIS_BARE_BINARY), args);
         if (!process.waitForStarted(kPatienceMs))
             return false;
-        WaitFor([&] { return process.canReadLine() || process.state() == QProcess::NotRunning; }, kPatienceMs);
+        (void)QTest::qWaitFor([&] { return process.canReadLine() || process.state() == QProcess::NotRunning; }, kPatienceMs);
         port = static_cast<quint16>(process.readLine().trimmed().toUInt());
         if (port != 0) {
             reservation = std::move(next);
@@ -94,7 +94,7 @@ int Soak(const QString& binary, qint64 total)
         std::fflush(stdout);
     }
     // The rows reach the table a moment after the last reply, from the program's journal.
-    WaitFor([&] { return installation.LogRows() >= sent; }, kPatienceMs);
+    (void)QTest::qWaitFor([&] { return installation.LogRows() >= sent; }, kPatienceMs);
     installation.process.terminate();
     installation.process.waitForFinished(10000);
     std::printf("request log: %lld rows\n", static_cast<long long>(installation.LogRows()));

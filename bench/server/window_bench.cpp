@@ -120,17 +120,17 @@ std::unique_ptr<frmTessarinMobileClient> StartWindow(Installation& installation,
     options.arguments = QStringList{QStringLiteral("/Bench")};
     auto window = std::make_unique<frmTessarinMobileClient>(options);
     window->show();
-    if (!WaitFor([&] { return window->IsStarted() || window->IsUnloaded(); }, kPatienceMs) || window->IsUnloaded()) {
+    if (!QTest::qWaitFor([&] { return window->IsStarted() || window->IsUnloaded(); }, kPatienceMs) || window->IsUnloaded()) {
         std::fprintf(stderr, "the window did not start\n");
         return nullptr;
     }
     if (visible)
         window->Command(1)->click();
-    if (!WaitFor([&] { return window->Sockets()->IsListening(); }, kPatienceMs)) {
+    if (!QTest::qWaitFor([&] { return window->Sockets()->IsListening(); }, kPatienceMs)) {
         std::fprintf(stderr, "the window does not listen\n");
         return nullptr;
     }
-    WaitFor([] { return false; }, 300);  // the first paints of the pane and the minimising settle
+    QTest::qWait(300);  // the first paints of the pane and the minimising settle
     if (window->isMinimized() == visible || !window->isVisible()) {
         std::fprintf(stderr, "the window is %s\n", window->isMinimized() ? "minimised" : "shown");
         return nullptr;
@@ -224,7 +224,7 @@ int main(int argc, char** argv)
                 figures[{visible, clients}].push_back(f);
             }
             window.reset();
-            WaitFor([] { return false; }, 100);  // the closed sockets go
+            QTest::qWait(100);  // the closed sockets go
         }
     }
 
