@@ -87,6 +87,13 @@ private slots:
         QTest::newRow("mobile: time-out not a number")
             << mobile << QStringList{QStringLiteral("--mobile"), QStringLiteral("1"), QStringLiteral("--timeout"), QStringLiteral("0"), login}
             << none << 64 << QStringLiteral("--timeout must be a number of seconds above 0 and at most 86400: 0") << usage;
+        // A time-out that is no finite number is refused as "0" is, whatever its spelling.
+        for (const char* seconds : {"nan", "NaN", "-nan", "+nan", "inf", "-inf", "+inf", "infinity", "1e999", "0x10"}) {
+            const QString value = QString::fromLatin1(seconds);
+            QTest::newRow(qPrintable(QStringLiteral("mobile: time-out ") + value))
+                << mobile << QStringList{QStringLiteral("--mobile"), QStringLiteral("1"), QStringLiteral("--timeout"), value, login}
+                << none << 64 << QStringLiteral("--timeout must be a number of seconds above 0 and at most 86400: ") + value << usage;
+        }
         QTest::newRow("mobile: request no JSON") << mobile << QStringList{QStringLiteral("--mobile"), QStringLiteral("1"), QStringLiteral("hello")}
                                                  << none << 64 << QStringLiteral("The request is not JSON: hello") << usage;
         QTest::newRow("mobile: request no object") << mobile << QStringList{QStringLiteral("--mobile"), QStringLiteral("1"), QStringLiteral("[1]")}

@@ -101,7 +101,8 @@ int main(int argc, char** argv)
         return usageError(QStringLiteral("--port must be a number from 1 to 65535: %1").arg(parser.value(portOption)));
     bool timeoutOk = false;
     const double timeoutSeconds = parser.value(timeoutOption).toDouble(&timeoutOk);
-    if (!timeoutOk || timeoutSeconds <= 0 || timeoutSeconds > 86400)
+    // Asked the other way round so that NaN, which fails every comparison, is refused too.
+    if (!timeoutOk || !(timeoutSeconds > 0 && timeoutSeconds <= 86400))
         return usageError(QStringLiteral("--timeout must be a number of seconds above 0 and at most 86400: %1").arg(parser.value(timeoutOption)));
     QString requestText = positional.first();
     if (requestText == QStringLiteral("-")) {
