@@ -4,6 +4,7 @@
 #include "CommandRun.h"
 #include "CoreTestSupport.h"
 
+#include <QDirIterator>
 #include <QProcessEnvironment>
 #include <QtTest>
 
@@ -83,6 +84,54 @@ private slots:
         QCOMPARE(run.exitCode, 2);
         QVERIFY(run.out.isEmpty());
         QVERIFY2(run.err.contains(QLatin1String("Error while getting Company List.")), qPrintable(run.err));
+    }
+
+    // A folder that holds no settings file is no installation: it is refused and named before
+    // anything is answered or written in it, though the stored credentials alone would answer.
+    // An installation folder is taken however it is named.
+    void folderWithoutInstallation_data()
+    {
+        QTest::addColumn<QString>("inside");  // a folder made in it first ("" none)
+        QTest::addColumn<bool>("relative");   // given as "." from inside it
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("empty, as .") << QString() << true;
+        QTest::newRow("a text log folder only") << QStringLiteral("LogFiles") << false;
+    }
+    void folderWithoutInstallation()
+    {
+        QFETCH(QString, inside);
+        QFETCH(bool, relative);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        if (!inside.isEmpty())
+            QVERIFY(QDir(folder.path()).mkdir(inside));
+        const auto entries = [&folder] {
+            QStringList names;
+            QDirIterator it(folder.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                names << it.next();
+            return names;
+        };
+        const QStringList before = entries();
+        const CommandRun run = RunCommand(QStringLiteral(CORVANTIS_REQUEST_PATH),
+                                          {QStringLiteral("--folder"), relative ? QStringLiteral(".") : folder.path(),
+                                           QStringLiteral("--log"), CompanyList()},
+                                          {}, Environment(), folder.path());
+        QVERIFY2(run.exitCode == 2, qPrintable(QStringLiteral("status %1: %2%3").arg(run.exitCode).arg(run.out, run.err)));
+        QCOMPARE(run.out, QString());
+        QCOMPARE(run.err,
+                 QStringLiteral("Not an installation folder (no TessarinMobileClientSettings.json in it): %1\n").arg(folder.path()));
+        QCOMPARE(entries(), before);  // nothing written in it
+    }
+
+    void installationFolderAsDot()
+    {
+        const CommandRun run = RunCommand(QStringLiteral(CORVANTIS_REQUEST_PATH), {QStringLiteral("--folder"), QStringLiteral("."), CompanyList()},
+                                          {}, Environment(), ProgramFolder());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY2(run.out.startsWith(QStringLiteral("{\"Action\":\"CompanyList\",\"MobileNo\":\"9876543210\",\"Status\":1,")),
+                 qPrintable(run.out));
+        QCOMPARE(run.err, QString());
     }
 
 private:

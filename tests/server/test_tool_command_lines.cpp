@@ -110,6 +110,11 @@ private slots:
                                                << usage;
         QTest::newRow("request: missing folder") << request << QStringList{QStringLiteral("--folder"), missing, login} << none << 2
                                                  << QStringLiteral("No such installation folder: %1").arg(missing) << QString();
+        QTest::newRow("request: empty folder name") << request << QStringList{QStringLiteral("--folder"), QString(), login} << none << 64
+                                                    << QStringLiteral("--folder was given an empty folder name.") << usage;
+        QTest::newRow("request: folder without an installation")
+            << request << QStringList{QStringLiteral("--folder"), m_home.path(), login} << none << 2
+            << QStringLiteral("Not an installation folder (no TessarinMobileClientSettings.json in it): %1").arg(m_home.path()) << QString();
 
         // corvantis-credentials: a password read from standard input that is empty is refused.
         const QStringList server = {QStringLiteral("set"), QStringLiteral("--server"), QStringLiteral("db1"), QStringLiteral("--user"),

@@ -62,6 +62,9 @@ int main(int argc, char* argv[])
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1)
         return tool::UsageError(parser, QStringLiteral("Give the request as one argument (quote it), or on standard input."));
+    // An empty name would stand for the current folder, and be refused as that folder.
+    if (parser.isSet(folderOption) && parser.value(folderOption).isEmpty())
+        return tool::UsageError(parser, QStringLiteral("--folder was given an empty folder name."));
     // A folder that is not there would be answered from the stored credentials alone, with the
     // settings of no installation: refused.
     if (parser.isSet(folderOption) && !QFileInfo(parser.value(folderOption)).isDir()) {
@@ -79,6 +82,12 @@ int main(int argc, char* argv[])
     const QString folder = parser.isSet(folderOption) ? QDir(parser.value(folderOption)).absolutePath()
                                                       : QCoreApplication::applicationDirPath();
     clsSetup setup(folder);
+    // So is a folder without the settings file, before anything is read or written in it.
+    if (!QFileInfo::exists(setup.SettingsFilePath())) {
+        PrintMessage(QStringLiteral("Not an installation folder (no %1 in it): %2")
+                         .arg(QFileInfo(setup.SettingsFilePath()).fileName(), folder));
+        return 2;
+    }
     QObject::connect(&setup, &clsSetup::Message,
                      [](const QString&, const QString&, qint32, const QString& description, qint32, qint32, bool*, bool) {
                          PrintMessage(description);
