@@ -36,6 +36,14 @@ int CodeOf(QChar c)
     return -1;
 }
 
+qsizetype FirstLacking(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (CodeOf(text.at(i)) < 0)
+            return i;
+    return -1;
+}
+
 QByteArray Encode(const QString& text)
 {
     QByteArray out;

@@ -15,6 +15,9 @@ QString Decode(const QByteArray& bytes);
 
 // The code of one character (0-255), or -1 when the code page lacks it.
 int CodeOf(QChar c);
+// Where the first character of `text` lies that the code page lacks (and Encode would make "?"),
+// or -1 when it holds every one. A character outside the basic plane lies at its first half.
+qsizetype FirstLacking(QStringView text);
 QChar CharOf(int code);
 
 }  // namespace platform::ansi

@@ -132,6 +132,14 @@ private slots:
         QTest::newRow("credentials: password from input")
             << credentials << (server + QStringList{QStringLiteral("--password"), QStringLiteral("-")}) << QByteArray("secret\n") << 0
             << QString() << QStringLiteral("Stored the credentials");
+        // One command at a time: a word after it is refused before anything is shown, stored or removed.
+        for (const QStringList& words : {QStringList{QStringLiteral("show"), QStringLiteral("clear")},
+                                         QStringList{QStringLiteral("clear"), QStringLiteral("show")},
+                                         QStringList{QStringLiteral("set"), QStringLiteral("--server"), QStringLiteral("db1"), QStringLiteral("clear")}}) {
+            QTest::newRow(qPrintable(QStringLiteral("credentials: ") + words.join(QLatin1Char(' '))))
+                << credentials << words << none << 64
+                << QStringLiteral("One command at a time (set, show or clear); a word too many: %1").arg(words.last()) << usage;
+        }
         QTest::newRow("credentials: unknown option") << credentials << QStringList{QStringLiteral("show"), QStringLiteral("--revael")} << none
                                                      << 2 << QStringLiteral("Unknown option 'revael'.") << usage;
 

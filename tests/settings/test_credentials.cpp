@@ -98,6 +98,7 @@ private slots:
         QTest::newRow("CR LF") << QByteArray("p1\r\np2\r\n") << "p1" << "p2";
         QTest::newRow("no last line end") << QByteArray("p1\np2") << "p1" << "p2";
         QTest::newRow("one line only") << QByteArray("p1\n") << "p1" << "";
+        QTest::newRow("byte-order mark first") << QByteArray("\xEF\xBB\xBFp1\np2\n") << "p1" << "p2";
     }
     void passwordsFromStandardInput()
     {
@@ -126,6 +127,116 @@ private slots:
         QCOMPARE(Command({"set", "--server", "a", "--sqlite", "/tmp"}).exitCode, 2);
         QCOMPARE(Command({"set", "--sqlite", m_program.path() + "/missing"}).exitCode, 1);
         QCOMPARE(Command({"frobnicate"}).exitCode, 2);
+    }
+
+    // Each value is stored as the codes of its characters in Windows-1252. A value that cannot be
+    // stored as it is (a character the code page lacks, a line of standard input that is no UTF-8)
+    // is refused with a line that says so, and every value stored before is kept.
+    void refusedValues_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("message");  // the line on standard error
+        const QStringList server = {"set", "--server", "db9", "--user", "sa9"};
+        const QString lacking = "The value of %1 holds a character that Windows-1252 lacks%2; nothing was stored.";
+        QTest::newRow("password") << server + QStringList{"--password", "pЖ"} << QByteArray() << lacking.arg("--password", "");
+        QTest::newRow("password, outside the basic plane") << server + QStringList{"--password", "p\U0001F600"} << QByteArray()
+                                                           << lacking.arg("--password", "");
+        QTest::newRow("server") << QStringList{"set", "--server", "dbЖ"} << QByteArray() << lacking.arg("--server", " (\"Ж\")");
+        QTest::newRow("user") << QStringList{"set", "--server", "db9", "--user", "Ωmega"} << QByteArray()
+                              << lacking.arg("--user", " (\"Ω\")");
+        QTest::newRow("time-out") << QStringList{"set", "--server", "db9", "--timeout", "３０"} << QByteArray()
+                                  << lacking.arg("--timeout", " (\"３\")");
+        QTest::newRow("secondary server") << QStringList{"set", "--server", "db9", "--secondary-server", "db–2✓"} << QByteArray()
+                                          << lacking.arg("--secondary-server", " (\"✓\")");
+        QTest::newRow("secondary user") << QStringList{"set", "--server", "db9", "--secondary-user", "ŝa"} << QByteArray()
+                                        << lacking.arg("--secondary-user", " (\"ŝ\")");
+        QTest::newRow("secondary password") << QStringList{"set", "--server", "db9", "--secondary-password", "Ж"} << QByteArray()
+                                            << lacking.arg("--secondary-password", "");
+        QTest::newRow("secondary time-out") << QStringList{"set", "--server", "db9", "--secondary-timeout", "1½½Ж"} << QByteArray()
+                                            << lacking.arg("--secondary-timeout", " (\"Ж\")");
+        QTest::newRow("embedded folder") << QStringList{"set", "--sqlite", m_program.path() + "/dataЖ"} << QByteArray()
+                                         << lacking.arg("--sqlite", " (\"Ж\")");
+        const QString control = "The value of %1 holds a control character%2, which cannot be stored; nothing was stored.";
+        QTest::newRow("password with a tab") << server + QStringList{"--password", "a\tb"} << QByteArray() << control.arg("--password", "");
+        QTest::newRow("server with a control character") << QStringList{"set", "--server", "db\x01"} << QByteArray()
+                                                         << control.arg("--server", " (code 1)");
+        QTest::newRow("password read with a tab") << server + QStringList{"--password", "-"} << QByteArray("a\tb\n")
+                                                  << control.arg("--password", "");
+        QTest::newRow("password read") << server + QStringList{"--password", "-"} << QByteArray("pЖ\n") << lacking.arg("--password", "");
+        const QString notUtf8 = "The %1 read from standard input is not UTF-8 text; nothing was stored.";
+        QTest::newRow("password read, no UTF-8") << server + QStringList{"--password", "-"} << QByteArray("p\xff\xfe\n")
+                                                 << notUtf8.arg("password");
+        QTest::newRow("password read, Windows-1252") << server + QStringList{"--password", "-"} << QByteArray("caf\xe9\n")
+                                                     << notUtf8.arg("password");
+        QTest::newRow("secondary password read, no UTF-8")
+            << server + QStringList{"--password", "-", "--secondary-password", "-"} << QByteArray("first\n\xc3\n")
+            << notUtf8.arg("secondary password");
+    }
+    void refusedValues()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, input);
+        QFETCH(QString, message);
+        QVERIFY(QDir(m_program.path()).mkpath("dataЖ"));
+        const QStringList before = {"set", "--server", "db1", "--user", "sa", "--password", "old secret", "--timeout", "30",
+                                    "--secondary-server", "db2", "--secondary-user", "su", "--secondary-password", "old €",
+                                    "--secondary-timeout", "15"};
+        QCOMPARE(Command(before).exitCode, 0);
+        const CommandRun shownBefore = Command({"show", "--reveal"});
+        QVERIFY2(shownBefore.out.contains("SECONDARYPASSWORD: old €"), qPrintable(shownBefore.out));
+
+        const CommandRun refused = Command(arguments, input);
+        QVERIFY2(refused.exitCode == 2, qPrintable(QStringLiteral("status %1: %2%3").arg(refused.exitCode).arg(refused.out, refused.err)));
+        QCOMPARE(refused.err, message + "\n");
+        QCOMPARE(refused.out, QString());
+
+        const CommandRun shownAfter = Command({"show", "--reveal"});
+        QCOMPARE(shownAfter.exitCode, 0);
+        QCOMPARE(shownAfter.out, shownBefore.out);
+        QCOMPARE(Stored("PRIMARYPASSWORD"), Encoded("old secret"));
+    }
+
+    // What the code page holds is stored as it is: its letters beyond Latin-1 too, typed or read
+    // as UTF-8 from standard input.
+    void codePageValues_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("typed") << QStringList{"set", "--server", "dbé€Šÿ", "--user", "sa", "--password", "p€ŒŸ™ñ"} << QByteArray()
+                               << "dbé€Šÿ" << "p€ŒŸ™ñ";
+        QTest::newRow("read") << QStringList{"set", "--server", "db1", "--user", "sa", "--password", "-"}
+                              << QByteArray("caf\xc3\xa9 \xe2\x82\xac\r\n") << "db1" << "café €";
+    }
+    void codePageValues()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, input);
+        QFETCH(QString, server);
+        QFETCH(QString, password);
+        const CommandRun run = Command(arguments, input);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+        QCOMPARE(Stored("PRIMARYSERVER"), Encoded(server));
+        QCOMPARE(Stored("PRIMARYPASSWORD"), Encoded(password));
+        const CommandRun shown = Command({"show", "--reveal"});
+        QVERIFY2(shown.out.contains("PRIMARYSERVER:     " + server + "\n"), qPrintable(shown.out));
+        QVERIFY2(shown.out.contains("PRIMARYPASSWORD:   " + password + "\n"), qPrintable(shown.out));
+    }
+
+    // A word after the command is refused before anything is removed or stored.
+    void oneCommandAtATime()
+    {
+        QCOMPARE(Command({"set", "--server", "db1", "--user", "sa", "--password", "x"}).exitCode, 0);
+        const CommandRun shownBefore = Command({"show", "--reveal"});
+        for (const QStringList& words : {QStringList{"clear", "show"}, QStringList{"show", "clear"},
+                                         QStringList{"set", "--server", "db9", "clear"}}) {
+            const CommandRun run = Command(words);
+            QVERIFY2(run.exitCode == 64, qPrintable(words.join(' ') + ": " + run.out + run.err));
+            QCOMPARE(run.out, QString());
+            QCOMPARE(Command({"show", "--reveal"}).out, shownBefore.out);
+        }
     }
 
     // With the ODBC flag set no credential is read, and a connection says why it cannot open.

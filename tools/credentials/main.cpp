@@ -7,15 +7,19 @@
 #include "core/RuntimeError.h"
 #include "database/ConnectionString.h"
 #include "store/UserSettings.h"
+#include "text/Ansi.h"
 #include "ToolSupport.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QTextStream>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -38,13 +42,39 @@ void Save(const QString& machineKey, const QString& suffix, const QString& plain
                                  CredentialNames::ValueName(machineKey, suffix), Encoded(plainValue));
 }
 
-// The next line of standard input. There is one stream for the whole run: a stream reads
-// ahead into its own buffer, so a second stream would start after whatever the first had
-// already taken, and a second "-" value would come back empty.
-QString ReadLine()
+// The next line of standard input without its line end (LF or CR LF); false when it is no
+// UTF-8 text. There is one device for the whole run: it reads ahead into its own buffer, so a
+// second one would start after whatever the first had already taken, and a second "-" value
+// would come back empty.
+bool ReadLine(QString& line)
 {
-    static QTextStream in(stdin);
-    return in.readLine();
+    static QFile in;
+    static bool first = true;
+    if (!in.isOpen() && !in.open(stdin, QIODevice::ReadOnly)) {
+        line.clear();
+        return true;  // nothing to read: an empty line
+    }
+    QByteArray bytes = in.readLine();
+    if (bytes.endsWith('\n'))
+        bytes.chop(1);
+    if (bytes.endsWith('\r'))
+        bytes.chop(1);
+    if (std::exchange(first, false) && bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);  // the byte-order mark some editors put first
+    // Stateless: a sequence cut short at the line end is an error, not a start kept for later.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    line = decoder.decode(bytes);
+    return !decoder.hasError();
+}
+
+// A value read for `what` from standard input; false, with a line that says so, when it is no
+// UTF-8 text: its characters are not known, so it cannot be stored as it was meant.
+bool ReadValue(const QString& what, QString& value)
+{
+    if (ReadLine(value))
+        return true;
+    Err() << "The " << what << " read from standard input is not UTF-8 text; nothing was stored.\n";
+    return false;
 }
 
 // The value of --password: as given, or the first line of standard input for "-". A line read
@@ -56,11 +86,37 @@ bool PasswordOf(const QString& given, QString& value)
         value = given;
         return true;
     }
-    value = ReadLine();
+    if (!ReadValue(QStringLiteral("password"), value))
+        return false;
     if (!value.isEmpty())
         return true;
     Err() << "The password read from standard input is empty; nothing was stored (an empty password is given as --password '').\n";
     return false;
+}
+
+// Whether a value can be stored as it is; when not, a line on standard error says why (naming
+// the character, unless the value is a password). A value is stored as the hexadecimal codes of
+// its characters in Windows-1252, without a leading zero: a character the code page lacks would
+// come back as "?", and one of code below 16 (a tab, a control character) is one digit, which
+// shifts every code read after it.
+bool Storable(const QString& option, const QString& value, bool secret)
+{
+    const qsizetype lacking = platform::ansi::FirstLacking(value);
+    if (lacking >= 0) {
+        const bool pair = value.at(lacking).isHighSurrogate() && lacking + 1 < value.size();
+        Err() << "The value of " << option << " holds a character that Windows-1252 lacks"
+              << (secret ? QString() : QStringLiteral(" (\"%1\")").arg(value.mid(lacking, pair ? 2 : 1)))
+              << "; nothing was stored.\n";
+        return false;
+    }
+    for (const QChar c : value) {
+        if (c.unicode() < 16) {
+            Err() << "The value of " << option << " holds a control character"
+                  << (secret ? QString() : QStringLiteral(" (code %1)").arg(c.unicode())) << ", which cannot be stored; nothing was stored.\n";
+            return false;
+        }
+    }
+    return true;
 }
 
 int Show(bool reveal)
@@ -129,6 +185,9 @@ int main(int argc, char** argv)
 
     const QStringList args = parser.positionalArguments();
     const QString command = args.value(0);
+    // "show clear" would show and leave the credentials in place: one command at a time.
+    if (args.size() > 1)
+        return tool::UsageError(parser, QStringLiteral("One command at a time (set, show or clear); a word too many: %1").arg(args.at(1)));
     try {
         using namespace CredentialNames;
         if (command == QLatin1String("show"))
@@ -172,8 +231,21 @@ int main(int argc, char** argv)
         values[SecondaryServer] = parser.value(secondaryServer);
         values[SecondaryUserID] = parser.value(secondaryUser);
         // The secondary values are only kept: a secondary password read empty is stored empty.
-        values[SecondaryPassword] = parser.value(secondaryPassword) == QLatin1String("-") ? ReadLine() : parser.value(secondaryPassword);
+        if (parser.value(secondaryPassword) != QLatin1String("-"))
+            values[SecondaryPassword] = parser.value(secondaryPassword);
+        else if (!ReadValue(QStringLiteral("secondary password"), values[SecondaryPassword]))
+            return 2;
         values[SecondaryTimeOut] = parser.value(secondaryTimeout);
+
+        // Every value is looked at before the first is stored, so that a refused one leaves
+        // what was stored before as it was.
+        const QStringList options = {parser.isSet(sqlite) ? QStringLiteral("--sqlite") : QStringLiteral("--server"),
+                                     QStringLiteral("--user"), QStringLiteral("--password"), QStringLiteral("--timeout"),
+                                     QStringLiteral("--secondary-server"), QStringLiteral("--secondary-user"),
+                                     QStringLiteral("--secondary-password"), QStringLiteral("--secondary-timeout")};
+        for (int i = 0; i < Count; ++i)
+            if (!Storable(options.at(i), values.at(i), i == PrimaryPassword || i == SecondaryPassword))
+                return 2;
 
         Save(machineKey, kOdbc, QStringLiteral("False"));
         for (int i = 0; i < Count; ++i)
