@@ -163,6 +163,8 @@ private slots:
                                                          << control.arg("--server", " (code 1)");
         QTest::newRow("password read with a tab") << server + QStringList{"--password", "-"} << QByteArray("a\tb\n")
                                                   << control.arg("--password", "");
+        QTest::newRow("password read with a NUL") << server + QStringList{"--password", "-"} << QByteArray("a\0b\n", 4)
+                                                  << control.arg("--password", "");
         QTest::newRow("password read") << server + QStringList{"--password", "-"} << QByteArray("pЖ\n") << lacking.arg("--password", "");
         const QString notUtf8 = "The %1 read from standard input is not UTF-8 text; nothing was stored.";
         QTest::newRow("password read, no UTF-8") << server + QStringList{"--password", "-"} << QByteArray("p\xff\xfe\n")

@@ -19,6 +19,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -45,12 +46,13 @@ void Save(const QString& machineKey, const QString& suffix, const QString& plain
 // The next line of standard input without its line end (LF or CR LF); false when it is no
 // UTF-8 text. There is one device for the whole run: it reads ahead into its own buffer, so a
 // second one would start after whatever the first had already taken, and a second "-" value
-// would come back empty.
+// would come back empty. It reads the descriptor itself: a line read through the C stream
+// would end at a NUL byte.
 bool ReadLine(QString& line)
 {
     static QFile in;
     static bool first = true;
-    if (!in.isOpen() && !in.open(stdin, QIODevice::ReadOnly)) {
+    if (!in.isOpen() && !in.open(STDIN_FILENO, QIODevice::ReadOnly)) {
         line.clear();
         return true;  // nothing to read: an empty line
     }
