@@ -215,7 +215,9 @@ void frmTessarinMobileLog::Form_Load()
     auto lock = std::make_unique<QLockFile>(m_options.lockFilePath);
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0)) {
-        MsgBox::Show(this, QStringLiteral("Tessarin Mobile Log is already running."), MsgBox::vbExclamation, windowTitle());
+        // A lock that cannot be made at all is no running copy, and is not called one.
+        MsgBox::Show(this, platform::OneCopyLockRefusal(QStringLiteral("Tessarin Mobile Log"), *lock),
+                     lock->error() == QLockFile::LockFailedError ? MsgBox::vbExclamation : MsgBox::vbCritical, windowTitle());
         CloseForm(1);
         return;
     }

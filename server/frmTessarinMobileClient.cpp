@@ -193,7 +193,9 @@ void frmTessarinMobileClient::Form_Load()
     auto lock = std::make_unique<QLockFile>(m_options.lockFilePath);
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0)) {
-        ShowMessage(QStringLiteral("Tessarin Mobile Client is already running."), MsgBox::vbExclamation, Caption());
+        // A lock that cannot be made at all is no running copy, and is not called one.
+        ShowMessage(platform::OneCopyLockRefusal(QStringLiteral("Tessarin Mobile Client"), *lock),
+                    lock->error() == QLockFile::LockFailedError ? MsgBox::vbExclamation : MsgBox::vbCritical, Caption());
         CloseForm(1);
         return;
     }

@@ -399,8 +399,12 @@ void frmTessarinMobileClient::ForgetClient(qint16 slot, const QString& mobileNo)
     ClientActions.remove(slot);
     ReceivingFlags.remove(slot);
     ReceiveStartTimes.remove(slot);
-    if (!mobileNo.isEmpty())
-        MobileIndexes.remove(mobileNo.toUpper());
+    // The mobile may have a newer connection by now, which keeps it connected.
+    if (!mobileNo.isEmpty()) {
+        const auto entry = MobileIndexes.constFind(mobileNo.toUpper());
+        if (entry != MobileIndexes.cend() && entry.value() == slot)
+            MobileIndexes.erase(entry);
+    }
     m_scanFrom.remove(slot);
     m_requestTaken.remove(slot);
     m_relayBound.remove(slot);

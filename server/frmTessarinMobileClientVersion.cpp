@@ -66,9 +66,11 @@ void frmTessarinMobileClient::GetMobileAppVersions()
             text = Setup->ReadFromTextFile(VersionFilePath());
         }
 
-        const QStringList lines = engine::TrimBlanks(text).split(kCrLf);
+        // A line ends at LF, with or without a CR before it: the file may have been written on
+        // Windows or on Linux, by an editor or a web server.
+        const QStringList lines = engine::TrimBlanks(text).split(QLatin1Char('\n'));
         for (const QString& rawLine : lines) {
-            const QString line = engine::TrimBlanks(rawLine);
+            const QString line = engine::TrimBlanks(rawLine.endsWith(QLatin1Char('\r')) ? rawLine.chopped(1) : rawLine);
             if (line.isEmpty())
                 continue;
             const QStringList parts = line.split(QLatin1Char('='));

@@ -483,7 +483,12 @@ bool clsSetup::OpenRequestJournal(const QString& path)
         }
         return true;
     }
-    emit ShowEvents(QStringLiteral("Moving ") + QString::number(m_journalQueue.size())
+    // Counted as rows of the table: a request and its reply are one row, and a reply whose
+    // request moved before brings none.
+    const auto rows = std::count_if(m_journalQueue.cbegin(), m_journalQueue.cend(), [](const Record& record) {
+        return record.kind == Record::Request && RefusedColumn(record).isEmpty();
+    });
+    emit ShowEvents(QStringLiteral("Moving ") + QString::number(rows)
                     + QStringLiteral(" request-log records left by the last run into LogData."));
     FlushRequestLog();
     return true;

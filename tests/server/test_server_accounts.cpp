@@ -2,7 +2,8 @@
 // the account's id, not by USER (which a service manager, cron or a container often leaves
 // unset), and lies in the account's runtime folder where it has one: two accounts that share a
 // temporary folder each run their own copy, and one account is refused a second copy whatever
-// its USER says.
+// its USER says. A runtime folder that is not the account's own is passed over, and a lock that
+// cannot be made is said as such, not taken for a running copy.
 #include "ServerTestSupport.h"
 
 #include "store/UserSettings.h"
@@ -204,6 +205,125 @@ private slots:
         QVERIFY(Runs(one, lockFolder + QLatin1Char('/') + LockName(program, ::getuid())));
         if (runtimeFolder)
             QVERIFY(QDir(temp).entryList({QStringLiteral("*.lock")}, QDir::Files).isEmpty());
+    }
+
+    // A runtime folder is the account's own only when its path is absolute and the folder belongs
+    // to the account alone (mode 0700) and takes files; any other, as one left by runuser, su
+    // without "-" or sudo -E, or set by hand, is passed over for the temporary folder. The program
+    // runs there, and a second copy of the account is refused whatever its own folder.
+    void runtimeFolderNotTheAccounts_data()
+    {
+        QTest::addColumn<Program>("program");
+        // "theirs": another account's; "starter's": of the account that started it; "open": the
+        // account's, but others may enter it
+        QTest::addColumn<QString>("runtimeFolder");
+        QTest::addColumn<bool>("otherAccount");       // the copies run as another account than this process's
+        for (const Program program : {Program::Server, Program::Viewer}) {
+            const QString name = program == Program::Server ? QStringLiteral("server, ") : QStringLiteral("viewer, ");
+            QTest::newRow(qPrintable(name + QStringLiteral("another account's runtime folder"))) << program << "theirs" << false;
+            QTest::newRow(qPrintable(name + QStringLiteral("the starter's runtime folder"))) << program << "starter's" << true;
+            QTest::newRow(qPrintable(name + QStringLiteral("the account's folder open to others"))) << program << "open" << false;
+            QTest::newRow(qPrintable(name + QStringLiteral("a folder that takes no file"))) << program << "/proc" << false;
+            QTest::newRow(qPrintable(name + QStringLiteral("a relative path"))) << program << "." << false;
+        }
+    }
+    void runtimeFolderNotTheAccounts()
+    {
+        QFETCH(Program, program);
+        QFETCH(QString, runtimeFolder);
+        QFETCH(bool, otherAccount);
+        const bool made = runtimeFolder == QStringLiteral("theirs") || runtimeFolder == QStringLiteral("starter's")
+                          || runtimeFolder == QStringLiteral("open");
+        if ((made || otherAccount) && ::getuid() != 0)
+            QSKIP("a folder of another account, or a program run as one, needs root");
+        const QString row = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))
+                                .remove(QLatin1Char(','))
+                                .remove(QLatin1Char('\''));
+        const QString temp = SharedFolder(row + QStringLiteral("-tmp"));
+        const uid_t account = otherAccount ? kOtherAccount : ::getuid();
+        if (made) {
+            // Mode 0700, as a runtime folder is, but not the running account's; or the account's,
+            // but 0755.
+            const bool open = runtimeFolder == QStringLiteral("open");
+            const QString folder = m_home.path() + QLatin1Char('/') + row + QStringLiteral("-run");
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                      | (open ? QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                                                        | QFileDevice::ExeOther
+                                                              : QFileDevice::Permissions())));
+            const uid_t owner = open ? account : otherAccount ? ::getuid() : kOtherAccount;
+            QCOMPARE(::chown(QFile::encodeName(folder).constData(), owner, owner), 0);
+            runtimeFolder = folder;
+        }
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
+        environment.insert(QStringLiteral("TMPDIR"), temp);
+        const QString lock = temp + QLatin1Char('/') + LockName(program, account);
+
+        Copy one = StartCopy(program, environment, account);
+        QVERIFY(Runs(one, lock));
+        // Nothing was left where the runtime folder pointed (for "." the program's own folder, where
+        // it was started).
+        const QString pointed = runtimeFolder == QStringLiteral(".") ? one.Files().ProgramFolder() : runtimeFolder;
+        QVERIFY(!QFileInfo::exists(pointed + QLatin1Char('/') + LockName(program, account)));
+
+        // A second copy of the account, from an installation and a folder of its own, is refused.
+        Copy two = StartCopy(program, environment, account);
+        QVERIFY2(Refused(program, two), qPrintable(two.Process().Output()));
+        QVERIFY(!QFileInfo::exists(two.Files().ProgramFolder() + QLatin1Char('/') + LockName(program, account)));
+        QVERIFY(Runs(one, lock));
+    }
+
+    // A lock that cannot be made at all (the temporary folder takes no file, or none from this
+    // account) is said as such, naming the file, and is not taken for a running copy: the program
+    // ends with status 1 before it reads anything.
+    void lockThatCannotBeMade_data()
+    {
+        QTest::addColumn<Program>("program");
+        QTest::addColumn<bool>("otherAccount");  // the program runs as another account, in a folder it may not write
+        QTest::addColumn<QString>("reason");
+        for (const Program program : {Program::Server, Program::Viewer}) {
+            const QString name = program == Program::Server ? QStringLiteral("server, ") : QStringLiteral("viewer, ");
+            QTest::newRow(qPrintable(name + QStringLiteral("a temporary folder that takes no file"))) << program << false << "";
+            QTest::newRow(qPrintable(name + QStringLiteral("a temporary folder of another account")))
+                << program << true << " (permission denied)";
+        }
+    }
+    void lockThatCannotBeMade()
+    {
+        QFETCH(Program, program);
+        QFETCH(bool, otherAccount);
+        QFETCH(QString, reason);
+        if (otherAccount && ::getuid() != 0)
+            QSKIP("running a program as another account needs root");
+        const uid_t account = otherAccount ? kOtherAccount : ::getuid();
+        QString temp = QStringLiteral("/proc");
+        if (otherAccount) {
+            // This process's own, open to be read by all.
+            temp = m_home.path() + QLatin1Char('/') + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')).remove(QLatin1Char(','));
+            QVERIFY(QDir().mkpath(temp));
+            ::chmod(QFile::encodeName(m_home.path()).constData(), 0755);
+            QVERIFY(::chmod(QFile::encodeName(temp).constData(), 0755) == 0);
+        }
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString());
+        environment.insert(QStringLiteral("TMPDIR"), temp);
+        const QString lock = temp + QLatin1Char('/') + LockName(program, account);
+        const QString programName = program == Program::Server ? QStringLiteral("Tessarin Mobile Client")
+                                                               : QStringLiteral("Tessarin Mobile Log");
+
+        Copy copy = StartCopy(program, environment, account);
+        ServerProcess& process = copy.Process();
+        QVERIFY(process.Process().state() == QProcess::NotRunning || process.Process().waitForFinished(20000));
+        const QString output = process.Output();
+        QCOMPARE(process.Process().exitStatus(), QProcess::NormalExit);
+        QVERIFY2(process.Process().exitCode() == 1, qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("| ") + programName + QStringLiteral(" cannot start: its lock file ") + lock
+                                 + QStringLiteral(" cannot be made") + reason + QLatin1Char('.')),
+                 qPrintable(output));
+        QVERIFY2(!output.contains(QStringLiteral("already running")), qPrintable(output));
+        QVERIFY(!QFileInfo::exists(lock));
+        QVERIFY(!QDir(copy.Files().ProgramFolder() + QStringLiteral("/LogFiles")).exists());
     }
 };
 

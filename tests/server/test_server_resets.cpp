@@ -345,6 +345,74 @@ private slots:
         QCOMPARE(handledNow, handling);
     }
 
+    // Two connections of one mobile open at once, each with a reply of megabytes not yet read:
+    // the mobile stays connected, and its login refused, until the newer one has closed too,
+    // whether the older ends by reading its reply to the end or by a reset.
+    void loginRefusedWhileANewerConnectionIsOpen_data()
+    {
+        QTest::addColumn<bool>("olderReads");
+        QTest::newRow("older reads its reply to the end") << true;
+        QTest::newRow("older resets") << false;
+    }
+    void loginRefusedWhileANewerConnectionIsOpen()
+    {
+        QFETCH(bool, olderReads);
+        constexpr qsizetype kDocumentNoLength = 3500000;
+        ListeningProgram program;
+        QVERIFY(program.Start(m_versions->BaseURL()));
+        const Installation& installation = program.installation;
+        const QString login = LoginText(kMobile1, QStringLiteral("IMEI-1"));
+        QVERIFY2(Member(Exchange(program.port, login), QStringLiteral("Status")) == QStringLiteral("1"),
+                 qPrintable(installation.NewestLogText()));
+        const QByteArray document = "{\"Action\":\"Document\",\"MobileNo\":\"9000000001\",\"IMEINo\":\"IMEI-1\","
+                                    "\"UserID\":\"PEMO\",\"Password\":\"wrong\",\"FolderName\":\"TESTCO\","
+                                    "\"DocumentYear\":\"2024\",\"BranchCode\":\"01\",\"DocumentType\":\"SI\",\"DocumentNo\":\""
+                                    + QByteArray(kDocumentNoLength, '7') + "\"}<EOF>";
+        const qint64 from = installation.NewestLogSize();
+        const auto count = [&](const QString& text) { return installation.NewestLogTextFrom(from).count(text); };
+        const QString sending = QStringLiteral("|Sending Data for Mobile No.9000000001 ");
+        const QString closing = QStringLiteral("|Closing Connection for Mobile No.9000000001 ");
+        // A receive buffer as small as the system allows: the reply stays with the program.
+        const int older = ConnectRaw(program.port, false, 1);
+        QVERIFY(older >= 0);
+        QVERIFY(SendAll(older, document));
+        QVERIFY2(QTest::qWaitFor([&] { return count(sending) >= 1; }, kPatienceMs),
+                 qPrintable(LastLinesShort(installation.NewestLogTextFrom(from))));
+        const int newer = ConnectRaw(program.port, false, 1);
+        QVERIFY(newer >= 0);
+        QVERIFY(SendAll(newer, document));
+        QVERIFY2(QTest::qWaitFor([&] { return count(sending) >= 2; }, kPatienceMs),
+                 qPrintable(LastLinesShort(installation.NewestLogTextFrom(from))));
+        const auto loginMessage = [&] {
+            const QString reply = Exchange(program.port, login);
+            return Member(reply, QStringLiteral("Status")) + QLatin1Char(' ') + Member(reply, QStringLiteral("Message"));
+        };
+        const QString refused = QStringLiteral("0 Mobile No. is already connected.");
+        QCOMPARE(loginMessage(), refused);
+
+        // The older one ends; the newer one still holds the mobile.
+        const int closedBefore = count(closing);
+        bool closed = false;
+        if (olderReads) {
+            const QByteArray got = ReadRaw(older, [](const QByteArray&) { return false; }, &closed, 4 * kPatienceMs);
+            QVERIFY(closed);
+            QVERIFY2(got.endsWith("<EOF>") && got.size() > kDocumentNoLength, qPrintable(QString::number(got.size())));
+            ::close(older);
+        } else {
+            Reset(older);
+        }
+        QVERIFY2(QTest::qWaitFor([&] { return count(closing) > closedBefore; }, kPatienceMs),
+                 qPrintable(LastLinesShort(installation.NewestLogTextFrom(from))));
+        QCOMPARE(loginMessage(), refused);
+
+        // Once the newer one has ended too, the mobile logs in.
+        const int closedThen = count(closing);
+        Reset(newer);
+        QVERIFY2(QTest::qWaitFor([&] { return count(closing) > closedThen; }, kPatienceMs),
+                 qPrintable(LastLinesShort(installation.NewestLogTextFrom(from))));
+        QCOMPARE(loginMessage(), QStringLiteral("1 Success"));
+    }
+
     // Clients that send a request whose reply is megabytes (a long DocumentNo, echoed in the
     // reply) and then never read: each reply that has made no progress for the receive time-out
     // is dropped. The connection is closed with a line that says so, the slot is freed (the

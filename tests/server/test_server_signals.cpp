@@ -4,6 +4,7 @@
 #include "ServerTestSupport.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QTest>
 
@@ -199,11 +200,20 @@ private slots:
     }
 
     // After a kill -9 with requests only in the journal (another program held the table), the
-    // next start says in its text log that it moves them, and says so of the move's failure too
-    // (the table is still held for writing then); once the table is free each row reaches it
-    // once and the journal is emptied.
+    // next start says in its text log that it moves them, counting the rows the move brings into
+    // the table (a request and its reply make one), and says so of the move's failure too (the
+    // table is still held for writing then); once the table is free each row reaches it once and
+    // the journal is emptied. A request whose reply had not come (the program was killed while it
+    // handled it) is a row of its own; a reply whose request had moved before brings none.
+    void recoveryAfterKillInTheTextLog_data()
+    {
+        QTest::addColumn<bool>("unanswered");
+        QTest::newRow("answered requests") << false;
+        QTest::newRow("a request without its reply, a reply without its request") << true;
+    }
     void recoveryAfterKillInTheTextLog()
     {
+        QFETCH(bool, unanswered);
         ListeningProgram program;
         QVERIFY(program.Start(m_versions->BaseURL()));
         Installation& installation = program.installation;
@@ -224,6 +234,30 @@ private slots:
             return record.kind != RequestJournal::Record::Mark;
         });
         QCOMPARE(int(records), 10);
+        if (unanswered) {
+            qint32 ticket = 0;
+            for (const RequestJournal::Record& record : left)
+                ticket = std::max(ticket, record.ticket);
+            RequestJournal::Record request;
+            request.kind = RequestJournal::Record::Request;
+            request.ticket = ticket + 1;
+            request.time = QDateTime::currentDateTime();
+            request.time.setTime(QTime(request.time.time().hour(), request.time.time().minute(), request.time.time().second()));
+            request.action = QStringLiteral("CompanyList");
+            request.mobileNo = kMobile1;
+            request.userID = kUserID;
+            request.folderName = kCompany;
+            request.ipAddress = QStringLiteral("127.0.0.1");
+            request.text = RequestText(QStringLiteral("CompanyList"), kMobile1, QStringLiteral("IMEI-1")).chopped(5);
+            RequestJournal::Record reply;
+            reply.kind = RequestJournal::Record::Reply;
+            reply.ticket = ticket + 2;
+            reply.time = request.time;
+            reply.text = QStringLiteral("{\"Action\":\"CompanyList\",\"Status\":1}");
+            QFile journal(installation.JournalPath());
+            QVERIFY(journal.open(QIODevice::Append));
+            QVERIFY(journal.write(RequestJournal::Encode(request) + RequestJournal::Encode(reply)) > 0);
+        }
         // Read as before, but not written.
         QCOMPARE(sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
         QCOMPARE(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -240,7 +274,8 @@ private slots:
                             || again.Process().state() == QProcess::NotRunning;
                  }, 2 * kPatienceMs) && log != killedLog,
                  qPrintable(again.Output()));
-        const QString moving = QStringLiteral("Moving 10 request-log records left by the last run into LogData.");
+        const QString moving = QStringLiteral("Moving %1 request-log records left by the last run into LogData.")
+                                   .arg(unanswered ? 6 : 5);
         const QStringList lines = log.split(QStringLiteral("\r\n"));
         const qsizetype at = std::find_if(lines.cbegin(), lines.cend(), [&](const QString& line) {
                                  return line.section(QLatin1Char('|'), 1) == moving;
@@ -253,10 +288,13 @@ private slots:
         sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(holder);
         QList<QStringList> rows;
-        QTRY_COMPARE_WITH_TIMEOUT((rows = installation.RequestLogRows()).size(), 5, kPatienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT((rows = installation.RequestLogRows()).size(), unanswered ? 6 : 5, kPatienceMs);
         QCOMPARE(rows.first().at(0), QStringLiteral("Login"));
-        for (int i = 1; i < 5; ++i)
+        for (int i = 1; i < rows.size(); ++i) {
             QCOMPARE(rows.at(i).at(0), QStringLiteral("CompanyList"));
+            // Each answered row has its reply; the one left unanswered has none.
+            QCOMPARE(rows.at(i).at(7).isEmpty(), i == 5);
+        }
         QTRY_VERIFY_WITH_TIMEOUT(installation.JournalRecords().empty(), kPatienceMs);
     }
 

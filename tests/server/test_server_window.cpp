@@ -277,13 +277,27 @@ private slots:
                                          << QByteArray() << "2" << "3" << "";
         QTest::newRow("value ends at second equals sign") << 200 << QByteArray("AndroidVersion=7=8\r\niOSVersion=9")
                                                           << QByteArray() << "7" << "9" << "";
-        QTest::newRow("LF only is one line") << 200 << QByteArray("AndroidVersion=3.1\niOSVersion=3.2") << QByteArray()
-                                             << "3.1\niOSVersion" << "2.1.2" << "";
+        // A line ends at LF as well as at CR LF, as any editor or web server on Linux writes it.
+        QTest::newRow("LF line ends") << 200 << QByteArray("AndroidVersion=3.4.5\niOSVersion=3.4.6\n") << QByteArray()
+                                      << "3.4.5" << "3.4.6" << "";
+        QTest::newRow("CR LF line ends") << 200 << QByteArray("AndroidVersion=3.4.5\r\niOSVersion=3.4.6\r\n") << QByteArray()
+                                         << "3.4.5" << "3.4.6" << "";
+        QTest::newRow("mixed line ends") << 200 << QByteArray("AndroidVersion=3.1\r\n\niOSVersion=3.2 \nAndroidVersion=3.3\r\n")
+                                         << QByteArray() << "3.3" << "3.2" << "";
+        QTest::newRow("LF line end without a last one") << 200 << QByteArray("iOSVersion=4.2\nAndroidVersion=4.1")
+                                                        << QByteArray() << "4.1" << "4.2" << "";
+        // Only the CR just before a line's LF belongs to its end; a CR alone ends no line.
+        QTest::newRow("CR alone is no line end") << 200 << QByteArray("AndroidVersion=3.1\riOSVersion=3.2\n") << QByteArray()
+                                                 << "3.1\riOSVersion" << "2.1.2" << "";
         QTest::newRow("no key lines") << 200 << QByteArray("<html>nothing here</html>") << QByteArray() << "2.1.2"
                                       << "2.1.2" << "";
         QTest::newRow("one key") << 200 << QByteArray("iOSVersion=9.9") << QByteArray() << "2.1.2" << "9.9" << "";
         QTest::newRow("not found uses the copy") << 404 << QByteArray("missing")
                                                  << QByteArray("AndroidVersion=1.1\r\niOSVersion=1.2") << "1.1" << "1.2" << "";
+        QTest::newRow("not found uses a copy with LF line ends")
+            << 404 << QByteArray("missing") << QByteArray("AndroidVersion=1.3\niOSVersion=1.4\n") << "1.3" << "1.4" << "";
+        QTest::newRow("not found uses a copy with mixed line ends")
+            << 404 << QByteArray("missing") << QByteArray("iOSVersion=1.6\r\nAndroidVersion=1.5\n") << "1.5" << "1.6" << "";
         QTest::newRow("not found without a copy") << 404 << QByteArray("missing") << QByteArray() << "2.1.2" << "2.1.2"
                                                   << "Error getting mobile Version App file.";
         QTest::newRow("key without equals sign") << 200 << QByteArray("AndroidVersion=5\r\niOSVersion\r\nAndroidVersion=6")
@@ -298,7 +312,8 @@ private slots:
         QFETCH(QString, ios);
         QFETCH(QString, box);
         Installation installation;
-        installation.WriteSettings(Installation::ListeningSettings(FreePort()));
+        const quint16 port = FreePort();
+        installation.WriteSettings(Installation::ListeningSettings(port));
         const QString copy = installation.ProgramFolder() + QStringLiteral("/MobileAppVersion.txt");
         if (!cached.isEmpty()) {
             QFile file(copy);
@@ -315,6 +330,11 @@ private slots:
         QVERIFY(m_versions->lastPath.startsWith(QStringLiteral("/MobileAppVersion.txt?nocache=")));
         QCOMPARE(window->AndroidVersion(), android);
         QCOMPARE(window->IOSVersion(), ios);
+        // What a mobile is told at its login.
+        const QString reply = Exchange(port, LoginText(QStringLiteral("9000000001"), QStringLiteral("IMEI-1")));
+        QCOMPARE(Member(reply, QStringLiteral("Status")), QStringLiteral("1"));
+        QCOMPARE(Member(reply, QStringLiteral("Android")), android);
+        QCOMPARE(Member(reply, QStringLiteral("iOS")), ios);
         if (box.isEmpty()) {
             QVERIFY(boxes.texts.isEmpty());
         } else {
