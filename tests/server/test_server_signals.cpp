@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QSet>
 #include <QTest>
 
 #include <algorithm>
@@ -157,6 +158,77 @@ private slots:
         QCOMPARE(server.Process().exitCode(), 0);
         QVERIFY(client.WaitClosed());
         QCOMPARE(LastLogLine(installation.NewestLogText()), kUnloading);
+    }
+
+    // A stop while a relay's requests, sent many in one write on each connection, are being
+    // answered: the program takes no further request, and every reply that the request log holds
+    // reaches the relay before its connection is closed, though the relay read nothing until the
+    // stop (its receive buffers are small, so that most of the replies wait with the program)
+    // and sends more requests after it.
+    void stopDeliversTheRepliesWritten()
+    {
+        constexpr int kRequests = 300;
+        const QStringList mobiles{QStringLiteral("9000000001"), QStringLiteral("9000000002"), QStringLiteral("9000000003"),
+                                  QStringLiteral("9000000004")};
+        RelayProgram program(mobiles, 4096);
+        QVERIFY(program.Start(m_versions->BaseURL()));
+        QVERIFY(WaitStopSignalsTaken(program.Pid()));
+        Installation& installation = program.installation;
+        ServerProcess& server = program.server;
+        const qint64 from = installation.NewestLogSize();
+        for (const QString& mobile : mobiles) {
+            QByteArray requests;
+            for (int n = 0; n < kRequests; ++n)
+                requests += RelayProgram::Request(QStringLiteral("CompanyList"), mobile);
+            QVERIFY(WriteWhole(program.Connection(mobile), requests));
+        }
+        QVERIFY(QTest::qWaitFor([&] {
+            return installation.NewestLogTextFrom(from).count(QStringLiteral("|Sending Data for Mobile No.")) >= kRequests;
+        }, kPatienceMs));
+        QCOMPARE(::kill(program.Pid(), SIGTERM), 0);
+        // More requests come after the stop: those the program takes before it are answered as
+        // the others, the rest never.
+        for (const QString& mobile : mobiles)
+            QVERIFY(WriteWhole(program.Connection(mobile), RelayProgram::Request(QStringLiteral("CompanyList"), mobile).repeated(kRequests)));
+
+        // The relay reads only now, every connection up to its close.
+        QHash<QString, QByteArray> bytes;
+        QSet<QString> open(mobiles.cbegin(), mobiles.cend());
+        QVERIFY2(QTest::qWaitFor([&] {
+                     for (const QString& mobile : mobiles) {
+                         bool closed = false;
+                         bytes[mobile] += ReadWaiting(program.Connection(mobile), &closed);
+                         if (closed)
+                             open.remove(mobile);
+                     }
+                     return open.isEmpty();
+                 }, kPatienceMs),
+                 qPrintable(QStringList(open.cbegin(), open.cend()).join(QLatin1Char(' '))));
+        QHash<QString, QStringList> received;
+        for (const QString& mobile : mobiles)
+            received.insert(mobile, TakeReplies(bytes[mobile]));
+        QVERIFY(server.Process().state() == QProcess::NotRunning || server.Process().waitForFinished(kPatienceMs));
+        QCOMPARE(server.Process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(server.Process().exitCode(), 0);
+        const QString log = installation.NewestLogText();
+        QCOMPARE(LastLogLine(log), kUnloading);
+        QCOMPARE(QFileInfo(installation.JournalPath()).size(), 0);
+
+        // Every row's reply was received, in order; no reply was received without its row.
+        const QList<QStringList> rows = installation.RequestLogRows();
+        int answered = 0;
+        for (const QString& mobile : mobiles) {
+            QStringList logged;
+            for (const QStringList& row : rows)
+                if (row.at(1) == mobile && row.at(0) == QStringLiteral("CompanyList"))
+                    logged << row.at(7) + QStringLiteral("<EOF>");
+            const QStringList& got = received.value(mobile);
+            QVERIFY2(got == logged, qPrintable(QStringLiteral("Mobile No.%1: %2 rows with a reply, %3 replies received")
+                                                   .arg(mobile).arg(logged.size()).arg(got.size())));
+            answered += int(logged.size());
+        }
+        qInfo("%d of %d requests answered, every reply received", answered, 2 * kRequests * int(mobiles.size()));
+        QVERIFY(answered >= kRequests);
     }
 
     // A second signal that comes before the close has run ends the program at once, without
