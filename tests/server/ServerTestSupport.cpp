@@ -651,7 +651,7 @@ bool ListeningProgram::Start(const QString& versionBaseURL, const QProcessEnviro
 // --- a relay program ------------------------------------------------------------------------------
 
 RelayProgram::RelayProgram(const QStringList& mobiles_, int relayReceiveBuffer)
-    : mobiles(mobiles_), relay(relayReceiveBuffer), server(installation)
+    : mobiles(mobiles_), server(installation), relay(relayReceiveBuffer)
 {
     fixtures::SettingsFile settings;
     settings.StaticIP = false;

@@ -285,8 +285,9 @@ struct RelayProgram {
 
     QStringList mobiles;
     Installation installation;
-    RawRelay relay;
     ServerProcess server;
+    // Gone before the program is stopped: a stop then finds no reply waiting for the relay.
+    RawRelay relay;
     QHash<QString, int> connections;
 };
 
