@@ -11,7 +11,9 @@
 #include <cstring>
 #include <limits>
 
+#include <linux/sockios.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,6 +24,17 @@ constexpr int kLingerMs = 30000;
 constexpr int kAcceptRetryMs = 250;
 // Connections taken in at one turn of the event loop; the rest wait for the next turn.
 constexpr int kAcceptsPerTurn = 128;
+// The send watch looks at what the peer has taken this many times in a send time-out, but at
+// least once a second.
+constexpr int kLooksPerTimeout = 4;
+constexpr int kLongestLookMs = 1000;
+// A connection is read this much at a time at most: what has been read and not yet taken up
+// (requests that wait while their connection is held back) stays small whatever the system's
+// buffers hold.
+constexpr qint64 kReadChunk = 1024 * 1024;
+// At the end of the program, what a connection's peer sent and no one read is taken out of the
+// way before the close, up to this much.
+constexpr int kDrainRounds = 256;
 
 // Failures of accept that belong to the one connection being taken (it was reset, or its
 // network went down in the meantime): the next one may be taken all the same.
@@ -231,6 +244,7 @@ bool TCPClient::Connect(qint16 index, const QString& host, quint16 port)
 void TCPClient::Wire(qint16 index, QTcpSocket* socket)
 {
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    socket->setReadBufferSize(kReadChunk);
     connect(socket, &QTcpSocket::readyRead, this, [this, index, socket] {
         if (m_sockets.value(index).socket == socket)
             MarkReady(index);
@@ -239,13 +253,16 @@ void TCPClient::Wire(qint16 index, QTcpSocket* socket)
         const auto it = m_sockets.find(index);
         if (it == m_sockets.end() || it->socket != socket)
             return;
-        // The peer took some: the send watch counts from now (read when it runs out).
-        it->sinceProgress.start();
-        if (socket->bytesToWrite() != 0)
-            return;
-        if (it->sendWatch)
-            it->sendWatch->stop();
-        emit SendComplete(index);
+        if (socket->bytesToWrite() == 0) {
+            // At the end the watch goes on while the system still holds bytes for the peer.
+            if (it->sendWatch && !m_finishing)
+                it->sendWatch->stop();
+            emit SendComplete(index);
+        }
+        const auto element = m_sockets.find(index);
+        if (element != m_sockets.end() && element->socket == socket && element->overLimit
+            && socket->bytesToWrite() <= m_unsentLimit)
+            Release(index);
     });
     connect(socket, &QTcpSocket::disconnected, this, [this, index, socket] {
         if (m_sockets.value(index).socket != socket)
@@ -271,6 +288,10 @@ void TCPClient::MarkReady(qint16 index)
     const auto it = m_sockets.find(index);
     if (it == m_sockets.end() || it->waitingAt.first != 0)
         return;
+    if (Held(*it)) {
+        Hold(*it);
+        return;
+    }
     it->waitingAt = {m_turn, it->sequence};
     m_ready.emplace(it->waitingAt, index);
     // A read buffer as full as it stands keeps the socket from reading until its turn.
@@ -306,30 +327,54 @@ void TCPClient::Serve(qint16 index)
     const auto it = m_sockets.find(index);
     if (it == m_sockets.end() || it->waitingAt.first == 0)
         return;  // not waiting
+    if (Held(*it)) {
+        Hold(*it);
+        return;
+    }
     m_ready.erase(it->waitingAt);
     it->waitingAt = {0, 0};
     QTcpSocket* socket = it->socket;
     if (!it->stoppedReading)
-        socket->setReadBufferSize(0);
+        socket->setReadBufferSize(kReadChunk);
     emit DataArrival(index, socket->bytesAvailable());
 }
 
 bool TCPClient::SendData(qint16 index, const QByteArray& bytes)
 {
-    const auto it = m_sockets.constFind(index);
-    if (it == m_sockets.constEnd())
+    const auto it = m_sockets.find(index);
+    if (it == m_sockets.end())
         return false;
     QTcpSocket* socket = it->socket;
     const auto state = socket->state();
     if (state != QAbstractSocket::ConnectedState && state != QAbstractSocket::ConnectingState
         && state != QAbstractSocket::HostLookupState)
         return false;
-    const bool queued = socket->write(bytes) == bytes.size();
+    const qint64 written = socket->write(bytes);
+    if (written > 0)
+        it->queued += written;
     // Bytes already waiting keep the time they have waited: only the peer's taking of some
     // starts the count again.
     if (m_sendTimeoutMs > 0 && socket->bytesToWrite() > 0 && !(it->sendWatch && it->sendWatch->isActive()))
         WatchSending(index);
-    return queued;
+    if (m_unsentLimit > 0 && !it->overLimit && socket->bytesToWrite() > m_unsentLimit) {
+        it->overLimit = true;
+        Hold(*it);
+    }
+    return written == bytes.size();
+}
+
+qint64 TCPClient::Unacknowledged(const Element& element)
+{
+    const qintptr descriptor = element.socket->socketDescriptor();
+    int bytes = 0;
+    if (descriptor < 0 || ::ioctl(static_cast<int>(descriptor), SIOCOUTQ, &bytes) != 0)
+        return 0;
+    return bytes;
+}
+
+qint64 TCPClient::Taken(const Element& element) const
+{
+    return element.queued - element.socket->bytesToWrite() - Unacknowledged(element);
 }
 
 void TCPClient::WatchSending(qint16 index)
@@ -337,24 +382,99 @@ void TCPClient::WatchSending(qint16 index)
     const auto it = m_sockets.find(index);
     if (it == m_sockets.end())
         return;
+    it->takenAtLook = Taken(*it);
     it->sinceProgress.start();
     if (!it->sendWatch) {
         auto* watch = new QTimer(this);
-        watch->setSingleShot(true);
         QTcpSocket* socket = it->socket;
-        connect(watch, &QTimer::timeout, this, [this, index, socket, watch] {
+        connect(watch, &QTimer::timeout, this, [this, index, socket] {
             const auto element = m_sockets.constFind(index);
-            if (element == m_sockets.constEnd() || element->socket != socket || socket->bytesToWrite() == 0)
-                return;
-            const qint64 left = m_sendTimeoutMs - element->sinceProgress.elapsed();
-            if (left > 0)
-                watch->start(static_cast<int>(left));
-            else
-                emit SendStalled(index);
+            if (element != m_sockets.constEnd() && element->socket == socket)
+                LookAtSending(index);
         });
         it->sendWatch = watch;
     }
-    it->sendWatch->start(m_sendTimeoutMs);
+    it->sendWatch->start(std::clamp(m_sendTimeoutMs / kLooksPerTimeout, 1, kLongestLookMs));
+}
+
+// The system takes bytes from the socket only as its own buffer drains, and that buffer holds
+// megabytes: what counts is what the peer has acknowledged. A peer that took some since the
+// last look has the whole time-out again from now; one that took nothing for the whole time-out
+// is stalled.
+void TCPClient::LookAtSending(qint16 index)
+{
+    const auto it = m_sockets.find(index);
+    QTcpSocket* socket = it->socket;
+    const qint64 unacknowledged = Unacknowledged(*it);
+    if (socket->bytesToWrite() == 0 && !(m_finishing && unacknowledged > 0)) {
+        it->sendWatch->stop();
+        return;
+    }
+    const qint64 taken = it->queued - socket->bytesToWrite() - unacknowledged;
+    if (taken != it->takenAtLook) {
+        it->takenAtLook = taken;
+        it->sinceProgress.start();
+        return;
+    }
+    if (it->sinceProgress.elapsed() < m_sendTimeoutMs)
+        return;
+    it->sendWatch->stop();
+    emit SendStalled(index);
+}
+
+bool TCPClient::IsHeld(qint16 index) const
+{
+    const auto it = m_sockets.constFind(index);
+    return it != m_sockets.constEnd() && Held(*it);
+}
+
+void TCPClient::Hold(Element& element)
+{
+    if (element.waitingAt.first != 0) {
+        m_ready.erase(element.waitingAt);
+        element.waitingAt = {0, 0};
+    }
+    // A read buffer as full as it stands keeps the socket from reading.
+    if (!element.stoppedReading)
+        element.socket->setReadBufferSize(std::max<qint64>(1, element.socket->bytesAvailable()));
+}
+
+void TCPClient::Release(qint16 index)
+{
+    auto it = m_sockets.find(index);
+    it->overLimit = false;
+    if (Held(*it))
+        return;
+    QTcpSocket* socket = it->socket;
+    emit ReadingResumed(index);
+    it = m_sockets.find(index);
+    if (it == m_sockets.end() || it->socket != socket || Held(*it))
+        return;
+    // What waited with the socket is served in its turn, after what the handler took up.
+    if (socket->bytesAvailable() > 0)
+        MarkReady(index);
+    else if (!it->stoppedReading)
+        socket->setReadBufferSize(kReadChunk);
+}
+
+void TCPClient::FinishSending()
+{
+    m_finishing = true;
+    for (auto it = m_sockets.begin(); it != m_sockets.end(); ++it) {
+        Hold(*it);
+        if (m_sendTimeoutMs > 0 && !(it->sendWatch && it->sendWatch->isActive())
+            && (it->socket->bytesToWrite() > 0 || Unacknowledged(*it) > 0))
+            WatchSending(it.key());
+    }
+}
+
+bool TCPClient::Delivering() const
+{
+    for (const Element& element : m_sockets)
+        if (element.socket->state() == QAbstractSocket::ConnectedState
+            && (element.socket->bytesToWrite() > 0 || Unacknowledged(element) > 0))
+            return true;
+    return false;
 }
 
 QByteArray TCPClient::GetData(qint16 index)
@@ -414,6 +534,14 @@ void TCPClient::CloseAll()
 void TCPClient::Discard(QTcpSocket* socket, bool dropUnsent)
 {
     socket->disconnect(this);
+    // Data left unread at a close makes the system reset the connection, and a peer may then
+    // lose what it had not read yet of the replies.
+    if (m_finishing && !dropUnsent && socket->socketDescriptor() >= 0) {
+        char sink[65536];
+        for (int round = 0; round < kDrainRounds; ++round)
+            if (::recv(static_cast<int>(socket->socketDescriptor()), sink, sizeof sink, MSG_DONTWAIT) <= 0)
+                break;
+    }
     // A close with no time to linger resets the connection: the system drops what it still
     // holds for the peer, and the socket's own buffer is emptied when it is aborted.
     if (dropUnsent && socket->socketDescriptor() >= 0) {

@@ -49,9 +49,26 @@ public:
     // Queues the bytes; SendComplete follows once all queued bytes are written. False (and
     // nothing happens) when the element does not exist or is not open.
     bool SendData(qint16 index, const QByteArray& bytes);
-    // How long queued bytes may wait without any of them being taken by the peer before
-    // SendStalled is signalled (0, the default: for ever).
+    // How long queued bytes may wait without the peer taking any of what was sent to it before
+    // SendStalled is signalled (0, the default: for ever). What the peer has taken is what it has
+    // acknowledged, as the system counts it: the system takes more from the socket only once
+    // much of its own buffer has drained, which for a peer on a slow link may be long after it
+    // began taking the reply.
     void SetSendTimeout(int ms) { m_sendTimeoutMs = ms; }
+    // How many queued bytes an element may hold before it is read no more (0, the default: no
+    // limit). An element past the limit is not read (its data stays with the system, which then
+    // holds its peer back) until its peer has taken enough that it holds no more than the limit;
+    // then ReadingResumed is signalled, and the data that waited arrives as usual.
+    void SetUnsentLimit(qint64 bytes) { m_unsentLimit = bytes; }
+    // Whether the element is not being read: it is past the limit, or sending is being finished.
+    bool IsHeld(qint16 index) const;
+    // For the end of the program: no element is read again, and the send watch goes on until
+    // each peer has taken all that was written to it (SendStalled when it takes nothing for the
+    // send time-out). An element closed after its peer has taken all leaves no data unread
+    // behind it, so that its peer gets an orderly close rather than a reset.
+    void FinishSending();
+    // Whether an element holds bytes its peer has not taken yet.
+    bool Delivering() const;
     // Everything that has arrived since the last read.
     QByteArray GetData(qint16 index);
     // The element reads nothing more. Its peer may have shut down its sending side and wait
@@ -102,6 +119,8 @@ signals:
     void SendComplete(qint16 index);
     // Bytes queued on the element have waited the send time-out without the peer taking any.
     void SendStalled(qint16 index);
+    // The element, held past the unsent limit, has come back within it and is read again.
+    void ReadingResumed(qint16 index);
     // The peer closed the connection (the element still exists).
     void CloseEvent(qint16 index);
     void Error(qint16 index, qint32 number, const QString& description);
@@ -122,8 +141,11 @@ private:
         Caller caller;  // (taken in)
         bool outgoing = false;
         bool stoppedReading = false;
-        class QTimer* sendWatch = nullptr;  // runs while queued bytes wait for the peer
-        QElapsedTimer sinceProgress;        // since the peer last took some of them
+        bool overLimit = false;  // holds more unsent bytes than the limit: not read
+        class QTimer* sendWatch = nullptr;  // looks now and then while queued bytes wait for the peer
+        QElapsedTimer sinceProgress;        // since the watch last saw the peer take some
+        qint64 queued = 0;                  // bytes given to the socket since the element was made
+        qint64 takenAtLook = 0;             // of them, those the peer had taken at the watch's last look
         quint64 sequence = 0;  // the order in which the elements were made
         std::pair<quint64, quint64> waitingAt{0, 0};  // its key in m_ready while it waits
     };
@@ -150,7 +172,18 @@ private:
     void Wire(qint16 index, QTcpSocket* socket);
     // Starts the element's send watch: bytes wait for the peer and none waited before.
     void WatchSending(qint16 index);
+    void LookAtSending(qint16 index);
+    // The bytes the element's peer has taken (acknowledged) of all it was given, and those the
+    // system still holds for it.
+    qint64 Taken(const Element& element) const;
+    static qint64 Unacknowledged(const Element& element);
     int m_sendTimeoutMs = 0;
+    qint64 m_unsentLimit = 0;
+    bool m_finishing = false;
+    bool Held(const Element& element) const { return element.overLimit || m_finishing; }
+    // Stops reading the element until Release: what waits to be served waits with the socket.
+    void Hold(Element& element);
+    void Release(qint16 index);
     void Discard(QTcpSocket* socket, bool dropUnsent = false);
     static qint32 ErrorNumber(int socketError);
 

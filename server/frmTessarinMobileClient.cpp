@@ -69,6 +69,7 @@ ServerLimits ServerLimits::FromEnvironment()
     ServerLimits limits;
     limits.nMaxRequestBytes = EnvNumber("CORVANTIS_MAX_REQUEST_BYTES", limits.nMaxRequestBytes);
     limits.nMaxPendingBytes = EnvNumber("CORVANTIS_MAX_PENDING_BYTES", limits.nMaxPendingBytes);
+    limits.nMaxUnsentBytes = EnvNumber("CORVANTIS_MAX_UNSENT_BYTES", limits.nMaxUnsentBytes);
     limits.nReceiveTimeoutMs = static_cast<int>(EnvNumber("CORVANTIS_RECEIVE_TIMEOUT_MS", limits.nReceiveTimeoutMs));
     limits.nVersionTimeoutMs = static_cast<int>(EnvNumber("CORVANTIS_VERSION_TIMEOUT_MS", limits.nVersionTimeoutMs));
     return limits;
@@ -155,6 +156,8 @@ void frmTessarinMobileClient::BuildControls()
     connect(m_tcp, &TCPClient::SendComplete, this, &frmTessarinMobileClient::TCPClient_SendComplete);
     m_tcp->SetSendTimeout(m_limits.nReceiveTimeoutMs);
     connect(m_tcp, &TCPClient::SendStalled, this, &frmTessarinMobileClient::TCPClient_SendStalled);
+    m_tcp->SetUnsentLimit(m_limits.nMaxUnsentBytes);
+    connect(m_tcp, &TCPClient::ReadingResumed, this, &frmTessarinMobileClient::TCPClient_ReadingResumed);
     connect(m_tcp, &TCPClient::CloseEvent, this, [this](qint16 index) {
         HandlingScope scope(this);
         TCPClient_Close(index);
@@ -359,6 +362,7 @@ void frmTessarinMobileClient::cmdCommand_Click(qint16 Index)
                                                + kCrLf + QStringLiteral("Really you want to continue."),
                                            MsgBox::vbYesNo + MsgBox::vbQuestion + MsgBox::vbDefaultButton2, QString());
             if (answer != MsgBox::vbNo && !m_unloaded) {
+                m_exiting = true;
                 cmdCommand_Click(2);
                 CloseForm(0);
             }
@@ -415,6 +419,7 @@ void frmTessarinMobileClient::CloseFromOutside()
     if (m_unloaded || m_closingFromOutside)
         return;
     m_closingFromOutside = true;
+    m_exiting = true;
     try {
         StopWork(false);
     } catch (const RuntimeError& e) {

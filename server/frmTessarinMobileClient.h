@@ -24,12 +24,15 @@ class QPushButton;
 // environment when the window is created, so that tests can lower them:
 //   CORVANTIS_MAX_REQUEST_BYTES     longest request text without its end marker (4 MiB)
 //   CORVANTIS_MAX_PENDING_BYTES     all unfinished requests of all connections together (64 MiB)
+//   CORVANTIS_MAX_UNSENT_BYTES      replies of one connection not yet taken by the system; past it
+//                                   the connection is read no more until its peer takes them (8 MiB)
 //   CORVANTIS_RECEIVE_TIMEOUT_MS    time an accepted connection has to complete its request, and
 //                                   time a reply may wait without the peer taking any of it (120 s)
 //   CORVANTIS_VERSION_TIMEOUT_MS    time the mobile-app version file may take to arrive (10 s)
 struct ServerLimits {
     qint64 nMaxRequestBytes = 4 * 1024 * 1024;
     qint64 nMaxPendingBytes = 64 * 1024 * 1024;
+    qint64 nMaxUnsentBytes = 8 * 1024 * 1024;
     int nReceiveTimeoutMs = 120000;
     int nVersionTimeoutMs = 10000;
     int nRelayConnectWaitMs = 3000;
@@ -153,6 +156,8 @@ private:
     // first.
     void TCPClient_Close(qint16 Index, bool dropUnsent = false);
     void TCPClient_SendStalled(qint16 Index);
+    // A connection whose replies had passed the unsent limit takes up the requests that waited.
+    void TCPClient_ReadingResumed(qint16 Index);
     void TCPClient_Error(qint16 Index, qint32 Number, const QString& Description);
     void TCPClient_Connect(qint16 Index);
     void ProcessReceived(qint16 slot);
@@ -197,6 +202,9 @@ private:
     void StopAccepting(bool ask = true);
     void LoginToServer(const QString& mobileNo);
     void LogoutFromServer(bool ask = true);
+    // At the program's end: no further request is taken, and the replies already written reach
+    // their peers before the connections are closed.
+    void FinishReplies();
     bool ConfirmCloseAll();
     void CloseAllConnections();
     bool IsWorking() const;
@@ -254,6 +262,7 @@ private:
     bool m_memoryReturnQueued = false;  // readers that stall together give their memory back once
     bool m_queryUnloadDone = false;
     bool m_closingFromOutside = false;
+    bool m_exiting = false;  // work stops because the program ends
     int m_exitCode = 0;
 
     QPlainTextEdit* m_text0 = nullptr;

@@ -192,6 +192,10 @@ void frmTessarinMobileClient::TCPClient_DataArrival(qint16 Index, qint64 bytesTo
 void frmTessarinMobileClient::ProcessReceived(qint16 slot)
 {
     while (m_tcp->Exists(slot) && !m_unloaded) {
+        // A connection whose replies wait for its peer past the unsent limit takes no further
+        // request until the peer has taken them (TCPClient_ReadingResumed), nor any at the end.
+        if (m_tcp->IsHeld(slot))
+            return;
         QString& buffer = ReceiveBuffers[slot];
         const qsizetype from = m_scanFrom.value(slot, 0);
         const qsizetype marker = buffer.indexOf(kEndMarker, from, Qt::CaseInsensitive);
@@ -389,6 +393,24 @@ void frmTessarinMobileClient::TCPClient_SendStalled(qint16 Index)
             m_memoryReturnQueued = false;
             platform::GiveBackFreedMemory();
         });
+}
+
+void frmTessarinMobileClient::TCPClient_ReadingResumed(qint16 Index)
+{
+    if (m_unloaded || Index <= 0 || !m_tcp->Exists(Index))
+        return;
+    const qint16 slot = Index;
+    // A request still being processed takes the waiting ones up when it is done.
+    if (ProcessingFlags.value(slot, false) || m_requestTaken.contains(slot) || ReceiveBuffers.value(slot).isEmpty())
+        return;
+    HandlingScope scope(this);
+    try {
+        ProcessReceived(slot);
+    } catch (const RuntimeError& e) {
+        DataArrivalFailed(slot, e.Number(), e.Description());
+    } catch (const std::exception& e) {
+        DataArrivalFailed(slot, 0, QString::fromLocal8Bit(e.what()));
+    }
 }
 
 void frmTessarinMobileClient::ForgetClient(qint16 slot, const QString& mobileNo)

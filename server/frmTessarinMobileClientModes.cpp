@@ -15,6 +15,9 @@ using platform::RuntimeError;
 using namespace server_text;
 
 namespace {
+// How often the end of the program looks whether every peer has taken its replies.
+constexpr int kDeliveryLookMs = 20;
+
 // A port text as the commands take it: a whole number from 1 to 65535.
 bool PortOf(const QString& text, quint16& port)
 {
@@ -76,6 +79,8 @@ void frmTessarinMobileClient::StopAccepting(bool ask)
     try {
         ShowEvent(QStringLiteral("Stop Accepting Connection for mobile clients."));
         m_tcp->CloseListener();
+        if (m_exiting)
+            FinishReplies();
         CloseAllConnections();
     } catch (const RuntimeError& e) {
         ShowMessage(QStringLiteral("Error while closing all connection.") + kCrLf + QStringLiteral("Error No.")
@@ -92,12 +97,35 @@ void frmTessarinMobileClient::LogoutFromServer(bool ask)
         return;
     ++m_workStops;
     try {
+        if (m_exiting)
+            FinishReplies();
         CloseAllConnections();
     } catch (const RuntimeError& e) {
         ShowMessage(QStringLiteral("Error while closing all connection.") + kCrLf + QStringLiteral("Error No.")
                         + platform::ErrorLine(e),
                     MsgBox::vbCritical, QString());
     }
+}
+
+// The wait runs the event loop: replies go out as their peers take them, and a peer that takes
+// nothing for the send time-out is dropped as at any time (TCPClient_SendStalled), its rows
+// keeping the replies as they were written. It ends when every peer has taken all, or at once
+// when the window is unloaded meanwhile.
+void frmTessarinMobileClient::FinishReplies()
+{
+    m_tcp->FinishSending();
+    if (!m_tcp->Delivering())
+        return;
+    QEventLoop loop;
+    QTimer look;
+    look.setInterval(kDeliveryLookMs);
+    connect(&look, &QTimer::timeout, &loop, [this, &loop] {
+        if (m_unloaded || !m_tcp->Delivering())
+            loop.quit();
+    });
+    connect(this, &frmTessarinMobileClient::Unloaded, &loop, &QEventLoop::quit);
+    look.start();
+    loop.exec();
 }
 
 void frmTessarinMobileClient::LoginToServer(const QString& mobileNo)

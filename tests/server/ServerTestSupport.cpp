@@ -6,6 +6,7 @@
 #include "store/UserSettings.h"
 #include "text/Ansi.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,7 +17,11 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <utility>
 
@@ -339,6 +344,121 @@ WireClient* Relay::ConnectionOf(const QString& mobileNo, QString* loginText)
     return nullptr;
 }
 
+// --- a relay of plain descriptors ----------------------------------------------------------------
+
+RawRelay::RawRelay(int receiveBuffer)
+{
+    if (!fixtures::ListenReserved(*this, QHostAddress::LocalHost, m_reservation))
+        qWarning("cannot listen on loopback: %s", qPrintable(errorString()));
+    // The connections taken in inherit the listening socket's receive buffer.
+    if (receiveBuffer > 0 && isListening())
+        ::setsockopt(static_cast<int>(socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+}
+
+RawRelay::~RawRelay()
+{
+    for (const int descriptor : m_connections)
+        ::close(descriptor);
+}
+
+void RawRelay::incomingConnection(qintptr descriptor)
+{
+    const int fd = static_cast<int>(descriptor);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    m_connections.push_back(fd);
+    m_logins << QString();
+}
+
+bool RawRelay::WaitConnections(int count, int timeoutMs)
+{
+    return QTest::qWaitFor([&] { return int(m_connections.size()) >= count; }, timeoutMs);
+}
+
+int RawRelay::ConnectionOf(const QString& mobileNo)
+{
+    for (qsizetype i = 0; i < qsizetype(m_connections.size()); ++i) {
+        if (m_logins.at(i).isEmpty()) {
+            // The login is all the program sends before it is answered.
+            bool closed = false;
+            const QByteArray login = ReadUntil(m_connections[size_t(i)], [](const QByteArray& got) { return got.endsWith("<EOF>"); },
+                                               &closed);
+            m_logins[i] = QString::fromLatin1(login);
+        }
+        if (Member(m_logins.at(i), QStringLiteral("MobileNo")) == mobileNo)
+            return m_connections[size_t(i)];
+    }
+    return -1;
+}
+
+bool WriteWhole(int descriptor, const QByteArray& bytes, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(descriptor, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += n;
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        pollfd watch{descriptor, POLLOUT, 0};
+        ::poll(&watch, 1, 20);
+        QCoreApplication::processEvents();
+    }
+    return true;
+}
+
+QByteArray ReadWaiting(int descriptor, bool* closed, qsizetype limit)
+{
+    QByteArray received;
+    *closed = false;
+    char buffer[65536];
+    while (limit <= 0 || received.size() < limit) {
+        const size_t want = limit <= 0 ? sizeof buffer : std::min<size_t>(sizeof buffer, size_t(limit - received.size()));
+        const ssize_t n = ::recv(descriptor, buffer, want, MSG_DONTWAIT);
+        if (n > 0) {
+            received.append(buffer, n);
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            break;
+        *closed = true;  // the end of the peer's data, or a reset
+        break;
+    }
+    return received;
+}
+
+QByteArray ReadUntil(int descriptor, const std::function<bool(const QByteArray&)>& enough, bool* closed, int timeoutMs)
+{
+    QByteArray received;
+    *closed = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!enough(received) && !*closed && clock.elapsed() < timeoutMs) {
+        pollfd watch{descriptor, POLLIN, 0};
+        ::poll(&watch, 1, 20);
+        received += ReadWaiting(descriptor, closed);
+        QCoreApplication::processEvents();
+    }
+    return received;
+}
+
+QStringList TakeReplies(QByteArray& received)
+{
+    QStringList replies;
+    qsizetype from = 0;
+    for (qsizetype at = received.indexOf("<EOF>"); at >= 0; at = received.indexOf("<EOF>", from)) {
+        replies << QString::fromLatin1(received.mid(from, at + 5 - from));
+        from = at + 5;
+    }
+    received.remove(0, from);
+    return replies;
+}
+
 // --- the program -------------------------------------------------------------------------------
 
 ServerProcess::ServerProcess(const Installation& installation, const QString& programFolder)
@@ -526,6 +646,53 @@ bool ListeningProgram::Start(const QString& versionBaseURL, const QProcessEnviro
     if (started)
         qWarning("%s", qPrintable(server.Output()));
     return false;
+}
+
+// --- a relay program ------------------------------------------------------------------------------
+
+RelayProgram::RelayProgram(const QStringList& mobiles_, int relayReceiveBuffer)
+    : mobiles(mobiles_), server(installation), relay(relayReceiveBuffer)
+{
+    fixtures::SettingsFile settings;
+    settings.StaticIP = false;
+    settings.LocalPort = QString::number(FreePort());
+    settings.RemoteIP = QStringLiteral("127.0.0.1");
+    settings.RemotePort = QString::number(relay.Port());
+    settings.DongleNo = QStringLiteral("D-4711");
+    settings.CurrentYearOnly = false;
+    settings.AutoStart = true;
+    for (const QString& mobile : mobiles)
+        settings.Mobiles << fixtures::MobileEntry{mobile, QStringLiteral("IMEI-") + mobile.right(1), {}, false, QString()};
+    installation.WriteSettings(settings);
+}
+
+bool RelayProgram::Start(const QString& versionBaseURL, const QProcessEnvironment& extra)
+{
+    if (!installation.IsValid() || !server.Start(versionBaseURL, {}, extra))
+        return false;
+    if (!relay.WaitConnections(int(mobiles.size()))) {
+        qWarning("%s", qPrintable(server.Output()));
+        return false;
+    }
+    for (const QString& mobile : mobiles) {
+        const int connection = relay.ConnectionOf(mobile);
+        const QByteArray answer = "{\"Action\":\"Login\",\"MobileNo\":\"" + mobile.toLatin1()
+                                  + "\",\"Status\":1,\"Message\":\"Success\"}<EOF>";
+        if (connection < 0 || !WriteWhole(connection, answer))
+            return false;
+        connections.insert(mobile, connection);
+    }
+    for (const QString& mobile : mobiles)
+        if (!server.WaitForLog(QStringLiteral("|Login to Server Successful for Mobile No.") + mobile + QLatin1Char(' ')))
+            return false;
+    return true;
+}
+
+QByteArray RelayProgram::Request(const QString& action, const QString& mobileNo, const QString& password, const QString& more)
+{
+    return QStringLiteral("{\"Action\":\"%1\",\"MobileNo\":\"%2\",\"UserID\":\"%3\",\"Password\":\"%4\",\"FolderName\":\"%5\"%6}<EOF>")
+        .arg(action, mobileNo, kUserID, password, kCompany, more)
+        .toLatin1();
 }
 
 // --- the program as the system sees it ----------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "RequestJournal.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -16,6 +17,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 #include <sys/types.h>
@@ -160,6 +162,41 @@ private:
     QList<QString> m_logins;
 };
 
+// A stand-in relay that leaves the program's connections to the test as plain descriptors
+// (non-blocking): nothing is read from them but what the test reads, at its own pace. Each
+// connection's receive buffer is `receiveBuffer` bytes when set (the system raises it to its
+// least), so that what the relay does not read waits with the program rather than in the
+// relay's own buffers.
+class RawRelay : public QTcpServer {
+public:
+    explicit RawRelay(int receiveBuffer = 0);
+    ~RawRelay() override;
+    quint16 Port() const { return serverPort(); }
+    bool WaitConnections(int count, int timeoutMs = kPatienceMs);
+    // The connection whose login names this mobile (its login read on the way); -1 if none.
+    int ConnectionOf(const QString& mobileNo);
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
+
+private:
+    fixtures::PortReservation m_reservation;
+    std::vector<int> m_connections;
+    QStringList m_logins;
+};
+
+// Plain descriptors. Writes all the bytes, waiting (with the event loop running) while the peer
+// takes none; false when the connection fails or the time passes.
+bool WriteWhole(int descriptor, const QByteArray& bytes, int timeoutMs = kPatienceMs);
+// Reads what has come, at most `limit` bytes (all when 0), without waiting; `closed` tells
+// whether the peer has ended the connection (an orderly close or a reset).
+QByteArray ReadWaiting(int descriptor, bool* closed, qsizetype limit = 0);
+// Reads until `enough` says so, the peer ends the connection, or the time passes.
+QByteArray ReadUntil(int descriptor, const std::function<bool(const QByteArray&)>& enough, bool* closed,
+                     int timeoutMs = kPatienceMs);
+// The replies (each up to and including its "<EOF>") at the start of `received`, taken out of it.
+QStringList TakeReplies(QByteArray& received);
+
 // The real program, copied into an installation and run on the offscreen platform with its
 // own per-user settings folder, its own temporary folder (so its one-copy lock is its own),
 // unattended message boxes, and a clock file the test can move.
@@ -230,6 +267,28 @@ struct ListeningProgram {
     fixtures::PortReservation reservation;
     quint16 port = 0;
     ServerProcess server;
+};
+
+// The real program in relay mode on an installation of its own, connecting out to a RawRelay
+// in this process for `mobiles` (each with IMEI "IMEI-<its last digit>", allowed every company).
+struct RelayProgram {
+    explicit RelayProgram(const QStringList& mobiles, int relayReceiveBuffer = 0);
+    // Starts it, answers the login of each mobile's connection with "Success" and waits until the
+    // program says it is logged in for each; false when it does not come that far.
+    bool Start(const QString& versionBaseURL, const QProcessEnvironment& extra = QProcessEnvironment());
+    pid_t Pid() { return static_cast<pid_t>(server.Process().processId()); }
+    // The relay's connection of a mobile (-1 before Start).
+    int Connection(const QString& mobileNo) const { return connections.value(mobileNo, -1); }
+    // A request as the relay forwards it for a mobile (with "<EOF>").
+    static QByteArray Request(const QString& action, const QString& mobileNo, const QString& password = kPassword,
+                              const QString& more = QString());
+
+    QStringList mobiles;
+    Installation installation;
+    ServerProcess server;
+    // Gone before the program is stopped: a stop then finds no reply waiting for the relay.
+    RawRelay relay;
+    QHash<QString, int> connections;
 };
 
 // --- the program as the system sees it (Linux /proc)

@@ -2,7 +2,7 @@
 // every stage of a request, and a half-close. The caller's address is the one it connected
 // from whatever the peer does afterwards: the address block holds, and every handled request
 // has its request-log row with that address. And against clients that stay but stop reading
-// their reply.
+// their reply, that read it slowly, and a relay that goes on sending requests without reading.
 #include "ServerTestSupport.h"
 
 #include "text/Ansi.h"
@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -120,6 +121,37 @@ QStringList LinesWith(const QString& log, const QString& text)
         if (line.contains(text))
             found << line;
     return found;
+}
+
+// A "Document" request with a wrong password: its reply says which document was asked for, so
+// it is as long as the DocumentNo, which begins with `tag`.
+QByteArray DocumentRequest(const QString& mobileNo, const QString& tag, qsizetype documentNoLength, bool relay)
+{
+    const QString more = QStringLiteral(",\"DocumentYear\":\"2024\",\"BranchCode\":\"01\",\"DocumentType\":\"SI\",\"DocumentNo\":\"")
+                         + tag + QString(documentNoLength - tag.size(), QLatin1Char('7')) + QLatin1Char('"');
+    if (relay)
+        return RelayProgram::Request(QStringLiteral("Document"), mobileNo, QStringLiteral("wrong"), more);
+    return QStringLiteral("{\"Action\":\"Document\",\"MobileNo\":\"%1\",\"IMEINo\":\"IMEI-1\",\"UserID\":\"PEMO\","
+                          "\"Password\":\"wrong\",\"FolderName\":\"TESTCO\"%2}<EOF>")
+        .arg(mobileNo, more)
+        .toLatin1();
+}
+
+// Reads a reply at a steady pace, `perStep` bytes every `stepMs` at most, until its "<EOF>", the
+// end of the connection or the time; `closed` tells whether the connection ended.
+QByteArray ReadSteadily(int fd, qsizetype perStep, int stepMs, bool* closed, int timeoutMs)
+{
+    QByteArray received;
+    *closed = false;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 next = 0;
+    while (!received.endsWith("<EOF>") && !*closed && clock.elapsed() < timeoutMs) {
+        next += stepMs;
+        QTest::qWait(int(std::max<qint64>(0, next - clock.elapsed())));
+        received += ReadWaiting(fd, closed, perStep);
+    }
+    return received;
 }
 
 // How a client leaves its connection.
@@ -521,6 +553,218 @@ private slots:
         }
         QCOMPARE(rows.at(2 + kReaders).at(0), QStringLiteral("Login"));
         QCOMPARE(rows.last().at(0), QStringLiteral("Login"));
+    }
+
+    // A reader on a slow link takes its reply a little at a time, and the system takes more of
+    // the reply from the program only once much of what it holds has drained, long after the
+    // time-out here. As long as the peer takes some of it within the time-out the connection is
+    // kept, however long the whole reply takes: listening, the reader gets the reply whole and
+    // the connection is closed as after any reply; over a relay connection it gets it whole and
+    // the connection answers the next request, while beside it a relay connection that takes
+    // nothing of its reply is dropped as a reader that stops.
+    void slowReaderKeepsItsConnection_data()
+    {
+        QTest::addColumn<bool>("relay");
+        QTest::newRow("listening") << false;
+        QTest::newRow("relay") << true;
+    }
+    void slowReaderKeepsItsConnection()
+    {
+        QFETCH(bool, relay);
+        constexpr int kTimeoutMs = 1000;
+        // More than the system's send buffer takes at once, read at 800 KiB/s.
+        constexpr qsizetype kDocumentNoLength = 5000000;
+        constexpr qsizetype kPerStep = 40 * 1024;
+        constexpr int kStepMs = 50;
+        constexpr int kReceiveBuffer = 64 * 1024;
+        QProcessEnvironment limits;
+        limits.insert(QStringLiteral("CORVANTIS_RECEIVE_TIMEOUT_MS"), QString::number(kTimeoutMs));
+        limits.insert(QStringLiteral("CORVANTIS_MAX_REQUEST_BYTES"), QString::number(8 * 1024 * 1024));
+        const QString stalledMobile = QStringLiteral("9000000002");
+
+        std::unique_ptr<ListeningProgram> listening;
+        std::unique_ptr<RelayProgram> relaying;
+        const Installation* installation = nullptr;
+        int fd = -1;
+        int stalled = -1;
+        if (relay) {
+            relaying = std::make_unique<RelayProgram>(QStringList{kMobile1, stalledMobile}, kReceiveBuffer);
+            QVERIFY(relaying->Start(m_versions->BaseURL(), limits));
+            installation = &relaying->installation;
+            fd = relaying->Connection(kMobile1);
+            stalled = relaying->Connection(stalledMobile);
+            QVERIFY(WriteWhole(stalled, DocumentRequest(stalledMobile, QStringLiteral("S"), kDocumentNoLength, true)));
+        } else {
+            listening = std::make_unique<ListeningProgram>();
+            QVERIFY(listening->Start(m_versions->BaseURL(), limits));
+            installation = &listening->installation;
+            QCOMPARE(Member(Exchange(listening->port, LoginText(kMobile1, QStringLiteral("IMEI-1"))), QStringLiteral("Status")),
+                     QStringLiteral("1"));
+            fd = ConnectRaw(listening->port, false, kReceiveBuffer);
+            QVERIFY(fd >= 0);
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        }
+        const qint64 from = installation->NewestLogSize();
+        QVERIFY(WriteWhole(fd, DocumentRequest(kMobile1, QStringLiteral("R"), kDocumentNoLength, relay)));
+        QElapsedTimer clock;
+        clock.start();
+        bool closed = false;
+        const QByteArray reply = ReadSteadily(fd, kPerStep, kStepMs, &closed, 60000);
+        const qint64 took = clock.elapsed();
+        const QString log = installation->NewestLogTextFrom(from);
+        const QString shown = LastLinesShort(log);
+        QVERIFY2(reply.endsWith("<EOF>") && reply.size() > kDocumentNoLength,
+                 qPrintable(QStringLiteral("%1 bytes in %2 ms, closed: %3\n").arg(reply.size()).arg(took).arg(closed) + shown));
+        QCOMPARE(Member(QString::fromLatin1(reply), QStringLiteral("Status")), QStringLiteral("0"));
+        QVERIFY2(took > 3 * kTimeoutMs, qPrintable(QString::number(took)));
+        QVERIFY2(!log.contains(QStringLiteral("|Send Time-out for Mobile No.9000000001 ")), qPrintable(shown));
+        QVERIFY2(log.contains(QStringLiteral("|Data Sending Complete for Mobile No.9000000001 Client Index : 1 Action : Document")),
+                 qPrintable(shown));
+
+        if (relay) {
+            // The connection is kept and answers the next request.
+            QVERIFY(WriteWhole(fd, RelayProgram::Request(QStringLiteral("CompanyList"), kMobile1)));
+            const QByteArray next = ReadUntil(fd, [](const QByteArray& got) { return got.endsWith("<EOF>"); }, &closed);
+            QCOMPARE(Member(QString::fromLatin1(next), QStringLiteral("Status")), QStringLiteral("1"));
+            // The one that took nothing was dropped with its line, and its connection ended.
+            QVERIFY2(installation->NewestLogTextFrom(from).contains(
+                         QStringLiteral("|Send Time-out for Mobile No.9000000002 Client Index : 2 Reply made no progress within 1 "
+                                        "seconds. Connection closed.\r\n")),
+                     qPrintable(LastLinesShort(installation->NewestLogTextFrom(from))));
+            const QByteArray got = ReadUntil(stalled, [](const QByteArray&) { return false; }, &closed);
+            QVERIFY(closed);
+            QVERIFY(got.size() < reply.size());
+        } else {
+            // Closed once the reply has gone, as after any reply.
+            const QByteArray after = ReadUntil(fd, [](const QByteArray&) { return false; }, &closed);
+            QVERIFY(closed);
+            QVERIFY(after.isEmpty());
+            ::close(fd);
+        }
+        qInfo("a reply of %lld bytes taken at 800 KiB/s in %lld ms, with a send time-out of %d ms", qint64(reply.size()), took,
+              kTimeoutMs);
+    }
+
+    // A relay that goes on sending requests with large replies but reads none of them: once what
+    // the connection has not sent passes its limit, the program reads no more of it (the system's
+    // buffers then hold the relay back), so the program's memory stays within the limit, while it
+    // goes on answering the other mobile. Once the relay reads, every request it sent is answered,
+    // in order.
+    void relayThatReadsNothingIsHeldBack()
+    {
+        constexpr qint64 kUnsentLimit = 2 * 1024 * 1024;
+        constexpr qsizetype kDocumentNoLength = 1000000;
+        constexpr int kRequests = 100;
+        constexpr int kOtherRequests = 20;
+        constexpr int kReceiveBuffer = 64 * 1024;
+        const QString other = QStringLiteral("9000000002");
+        QProcessEnvironment limits;
+        limits.insert(QStringLiteral("CORVANTIS_MAX_UNSENT_BYTES"), QString::number(kUnsentLimit));
+        RelayProgram program({kMobile1, other}, kReceiveBuffer);
+        QVERIFY(program.Start(m_versions->BaseURL(), limits));
+        const Installation& installation = program.installation;
+        const qint64 pid = program.Pid();
+        const int flooding = program.Connection(kMobile1);
+        const int asking = program.Connection(other);
+        const auto tag = [](int n) { return QStringLiteral("Q%1Q").arg(n, 4, 10, QLatin1Char('0')); };
+
+        // A few such requests at once, their replies read whole: the memory the program used for
+        // them it keeps for the next replies, and what follows is measured from there.
+        constexpr int kWarmRequests = 8;
+        bool closed = false;
+        const QByteArray warmRequests = DocumentRequest(kMobile1, QStringLiteral("W"), kDocumentNoLength, true).repeated(kWarmRequests);
+        qsizetype warmSent = 0;
+        QByteArray warm;
+        QVERIFY(QTest::qWaitFor([&] {
+            const ssize_t n = ::send(flooding, warmRequests.constData() + warmSent, size_t(warmRequests.size() - warmSent),
+                                     MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n > 0)
+                warmSent += n;
+            warm += ReadWaiting(flooding, &closed);
+            return warm.count("<EOF>") == kWarmRequests || closed;
+        }, kPatienceMs));
+        QCOMPARE(int(warm.count("<EOF>")), kWarmRequests);
+        const qint64 before = ResidentKiB(pid);
+        QVERIFY(before > 0);
+        const qint64 from = installation.NewestLogSize();
+
+        // The requests go out as fast as the system takes them; none of their replies is read.
+        int started = 0;
+        QByteArray out;
+        qsizetype at = 0;
+        bool blocked = false;
+        qint64 peak = before;
+        const auto pump = [&] {
+            blocked = false;
+            for (;;) {
+                if (at == out.size()) {
+                    if (started == kRequests)
+                        break;
+                    out = DocumentRequest(kMobile1, tag(started++), kDocumentNoLength, true);
+                    at = 0;
+                }
+                const ssize_t n = ::send(flooding, out.constData() + at, size_t(out.size() - at), MSG_DONTWAIT | MSG_NOSIGNAL);
+                if (n <= 0) {
+                    blocked = true;
+                    break;
+                }
+                at += n;
+            }
+            peak = std::max(peak, ResidentKiB(pid));
+        };
+        const auto written = [&] { return started - (at < out.size() ? 1 : 0); };
+        // Meanwhile the other mobile asks, one request after the other, and is answered.
+        QByteArray otherReceived;
+        for (int n = 0; n < kOtherRequests; ++n) {
+            QVERIFY(WriteWhole(asking, RelayProgram::Request(QStringLiteral("CompanyList"), other)));
+            QStringList replies;
+            QVERIFY2(QTest::qWaitFor([&] {
+                         pump();
+                         otherReceived += ReadWaiting(asking, &closed);
+                         replies = TakeReplies(otherReceived);
+                         return !replies.isEmpty() || closed;
+                     }, kPatienceMs),
+                     qPrintable(QStringLiteral("request %1 of the other mobile unanswered").arg(n)));
+            QCOMPARE(replies.size(), 1);
+            QCOMPARE(Member(replies.first(), QStringLiteral("Status")), QStringLiteral("1"));
+        }
+        // Until the relay can send no more, and the program has answered what it took.
+        const QString taken = QStringLiteral("|Data Received From IP : 127.0.0.1 Mobile No. 9000000001 ");
+        const QString answered = QStringLiteral("|Sending Data for Mobile No.9000000001 Client Index : 1 Action : Document");
+        QVERIFY(QTest::qWaitFor([&] {
+            pump();
+            const QString log = installation.NewestLogTextFrom(from);
+            return (blocked || written() == kRequests) && log.count(taken) == log.count(answered);
+        }, kPatienceMs));
+        const int writtenWhileUnread = written();
+        const qint64 held = ResidentKiB(pid);
+        peak = std::max(peak, held);
+        qInfo("resident memory: %lld KiB before, %lld KiB at most while the relay read nothing, %lld KiB then; "
+              "%d of %d requests sent by then",
+              before, peak, held, writtenWhileUnread, kRequests);
+        const qint64 margin = 16 * 1024;
+        QVERIFY2(peak - before <= kUnsentLimit / 1024 + margin,
+                 qPrintable(QStringLiteral("%1 KiB before, %2 KiB at most").arg(before).arg(peak)));
+        QVERIFY(writtenWhileUnread < kRequests);
+
+        // The relay reads: every request it sent is answered, in order, the rest of them too.
+        QByteArray received;
+        QStringList replies;
+        QVERIFY2(QTest::qWaitFor([&] {
+                     pump();
+                     received += ReadWaiting(flooding, &closed);
+                     replies += TakeReplies(received);
+                     return replies.size() >= kRequests || closed;
+                 }, 4 * kPatienceMs),
+                 qPrintable(QStringLiteral("%1 replies").arg(replies.size())));
+        QCOMPARE(int(replies.size()), kRequests);
+        for (int n = 0; n < kRequests; ++n) {
+            QVERIFY2(replies.at(n).contains(tag(n)) && replies.at(n).size() > kDocumentNoLength,
+                     qPrintable(QStringLiteral("reply %1: %2").arg(n).arg(replies.at(n).left(200))));
+        }
+        const QString log = installation.NewestLogText();
+        QVERIFY2(!log.contains(QStringLiteral("|Send Time-out")), qPrintable(LastLinesShort(log)));
+        QVERIFY2(!log.contains(QStringLiteral("|Closing Connection")), qPrintable(LastLinesShort(log)));
     }
 };
 

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTest>
 
 #include <algorithm>
@@ -158,6 +159,103 @@ private slots:
         QCOMPARE(server.Process().exitCode(), 0);
         QVERIFY(client.WaitClosed());
         QCOMPARE(LastLogLine(installation.NewestLogText()), kUnloading);
+    }
+
+    // A stop while a relay's requests, sent many in one write on each connection, are being
+    // answered: the program takes no further request, and every reply that the request log holds
+    // reaches the relay before its connection is closed, though the relay read nothing until the
+    // stop (its receive buffers are small, so that most of the replies wait with the program)
+    // and sends more requests after it. A connection whose peer takes nothing is dropped after
+    // the send time-out, as at any time, and its rows keep the replies as they were written.
+    void stopDeliversTheRepliesWritten_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<QString>("takesNothing");  // the mobile whose connection is never read
+        QTest::newRow("SIGINT") << int(SIGINT) << QString();
+        QTest::newRow("SIGTERM") << int(SIGTERM) << QString();
+        QTest::newRow("SIGHUP") << int(SIGHUP) << QString();
+        QTest::newRow("SIGTERM, a connection that takes nothing") << int(SIGTERM) << QStringLiteral("9000000004");
+    }
+    void stopDeliversTheRepliesWritten()
+    {
+        QFETCH(int, signalNumber);
+        QFETCH(QString, takesNothing);
+        constexpr int kRequests = 300;
+        constexpr int kTimeoutMs = 1000;
+        const QStringList mobiles{QStringLiteral("9000000001"), QStringLiteral("9000000002"), QStringLiteral("9000000003"),
+                                  QStringLiteral("9000000004")};
+        QStringList reading = mobiles;
+        reading.removeAll(takesNothing);
+        RelayProgram program(mobiles, 4096);
+        QProcessEnvironment limits;
+        if (!takesNothing.isEmpty())
+            limits.insert(QStringLiteral("CORVANTIS_RECEIVE_TIMEOUT_MS"), QString::number(kTimeoutMs));
+        QVERIFY(program.Start(m_versions->BaseURL(), limits));
+        QVERIFY(WaitStopSignalsTaken(program.Pid()));
+        Installation& installation = program.installation;
+        ServerProcess& server = program.server;
+        const qint64 from = installation.NewestLogSize();
+        for (const QString& mobile : mobiles)
+            QVERIFY(WriteWhole(program.Connection(mobile), RelayProgram::Request(QStringLiteral("CompanyList"), mobile).repeated(kRequests)));
+        QVERIFY(QTest::qWaitFor([&] {
+            return installation.NewestLogTextFrom(from).count(QStringLiteral("|Sending Data for Mobile No.")) >= kRequests;
+        }, kPatienceMs));
+        QCOMPARE(::kill(program.Pid(), signalNumber), 0);
+        // More requests come after the stop: those the program takes before it are answered as
+        // the others, the rest never.
+        for (const QString& mobile : reading)
+            QVERIFY(WriteWhole(program.Connection(mobile), RelayProgram::Request(QStringLiteral("CompanyList"), mobile).repeated(kRequests)));
+
+        // The relay reads only now, every connection up to its close.
+        QHash<QString, QByteArray> bytes;
+        QSet<QString> open(reading.cbegin(), reading.cend());
+        QVERIFY2(QTest::qWaitFor([&] {
+                     for (const QString& mobile : reading) {
+                         bool closed = false;
+                         bytes[mobile] += ReadWaiting(program.Connection(mobile), &closed);
+                         if (closed)
+                             open.remove(mobile);
+                     }
+                     return open.isEmpty();
+                 }, kPatienceMs),
+                 qPrintable(QStringList(open.cbegin(), open.cend()).join(QLatin1Char(' '))));
+        QVERIFY(server.Process().state() == QProcess::NotRunning || server.Process().waitForFinished(kPatienceMs));
+        QCOMPARE(server.Process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(server.Process().exitCode(), 0);
+        const QString log = installation.NewestLogText();
+        QCOMPARE(LastLogLine(log), kUnloading);
+        QCOMPARE(QFileInfo(installation.JournalPath()).size(), 0);
+
+        // Every row's reply was received, in order; no reply was received without its row.
+        const QList<QStringList> rows = installation.RequestLogRows();
+        const auto logged = [&](const QString& mobile) {
+            QStringList replies;
+            for (const QStringList& row : rows)
+                if (row.at(1) == mobile && row.at(0) == QStringLiteral("CompanyList"))
+                    replies << row.at(7) + QStringLiteral("<EOF>");
+            return replies;
+        };
+        int answered = 0;
+        for (const QString& mobile : reading) {
+            const QStringList expected = logged(mobile);
+            const QStringList got = TakeReplies(bytes[mobile]);
+            QVERIFY2(got == expected, qPrintable(QStringLiteral("Mobile No.%1: %2 rows with a reply, %3 replies received")
+                                                     .arg(mobile).arg(expected.size()).arg(got.size())));
+            answered += int(expected.size());
+        }
+        qInfo("%d requests answered to the connections that read, every reply received", answered);
+        QVERIFY(answered >= kRequests);
+        if (takesNothing.isEmpty())
+            return;
+        // The one that took nothing was dropped with its line; its rows keep their replies.
+        const QString dropped = QStringLiteral("|Send Time-out for Mobile No.%1 Client Index : 4 Reply made no progress within 1 seconds. "
+                                               "Connection closed.\r\n")
+                                    .arg(takesNothing);
+        QVERIFY2(log.contains(dropped), qPrintable(log.right(3000)));
+        const QStringList kept = logged(takesNothing);
+        QVERIFY(!kept.isEmpty());
+        for (const QString& reply : kept)
+            QCOMPARE(Member(reply, QStringLiteral("Status")), QStringLiteral("1"));
     }
 
     // A second signal that comes before the close has run ends the program at once, without
