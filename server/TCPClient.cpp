@@ -468,13 +468,15 @@ void TCPClient::FinishSending()
     }
 }
 
-bool TCPClient::Delivering() const
+QList<qint16> TCPClient::Delivering() const
 {
-    for (const Element& element : m_sockets)
-        if (element.socket->state() == QAbstractSocket::ConnectedState
-            && (element.socket->bytesToWrite() > 0 || Unacknowledged(element) > 0))
-            return true;
-    return false;
+    QList<qint16> delivering;
+    for (auto it = m_sockets.constBegin(); it != m_sockets.constEnd(); ++it)
+        if (it->socket->state() == QAbstractSocket::ConnectedState
+            && (it->socket->bytesToWrite() > 0 || Unacknowledged(*it) > 0))
+            delivering.append(it.key());
+    std::sort(delivering.begin(), delivering.end());
+    return delivering;
 }
 
 QByteArray TCPClient::GetData(qint16 index)

@@ -67,8 +67,8 @@ public:
     // send time-out). An element closed after its peer has taken all leaves no data unread
     // behind it, so that its peer gets an orderly close rather than a reset.
     void FinishSending();
-    // Whether an element holds bytes its peer has not taken yet.
-    bool Delivering() const;
+    // The elements that hold bytes their peers have not taken yet, in ascending order.
+    QList<qint16> Delivering() const;
     // Everything that has arrived since the last read.
     QByteArray GetData(qint16 index);
     // The element reads nothing more. Its peer may have shut down its sending side and wait

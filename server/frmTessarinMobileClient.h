@@ -156,6 +156,8 @@ private:
     // first.
     void TCPClient_Close(qint16 Index, bool dropUnsent = false);
     void TCPClient_SendStalled(qint16 Index);
+    // Writes why the reply did not go, resets the connection and gives its memory back.
+    void DropUntakenReply(qint16 slot, const QString& why);
     // A connection whose replies had passed the unsent limit takes up the requests that waited.
     void TCPClient_ReadingResumed(qint16 Index);
     void TCPClient_Error(qint16 Index, qint32 Number, const QString& Description);

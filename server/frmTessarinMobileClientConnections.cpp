@@ -381,10 +381,14 @@ void frmTessarinMobileClient::TCPClient_SendStalled(qint16 Index)
     if (m_unloaded || Index <= 0 || !m_tcp->Exists(Index))
         return;
     HandlingScope scope(this);
-    const qint16 slot = Index;
+    DropUntakenReply(Index, QStringLiteral("Reply made no progress within ")
+                                + SecondsText(m_limits.nReceiveTimeoutMs / 1000.0) + QStringLiteral(" seconds"));
+}
+
+void frmTessarinMobileClient::DropUntakenReply(qint16 slot, const QString& why)
+{
     ShowEvent(QStringLiteral("Send Time-out for Mobile No.") + Shown(m_tcp->Tag(slot)) + QStringLiteral(" Client Index : ")
-              + QString::number(slot) + QStringLiteral(" Reply made no progress within ")
-              + SecondsText(m_limits.nReceiveTimeoutMs / 1000.0) + QStringLiteral(" seconds. Connection closed."));
+              + QString::number(slot) + QStringLiteral(" ") + why + QStringLiteral(". Connection closed."));
     TCPClient_Close(slot, true);
     // What the reply held is given back to the system, not kept for later replies: once for all
     // the readers that stall at the same moment, since the library walks all its memory for it.

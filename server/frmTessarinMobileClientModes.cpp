@@ -2,6 +2,7 @@
 // of the relay mode.
 #include "frmTessarinMobileClient.h"
 
+#include "HandlingScope.h"
 #include "MsgBox.h"
 #include "ServerText.h"
 #include "clsSetup.h"
@@ -110,18 +111,32 @@ void frmTessarinMobileClient::LogoutFromServer(bool ask)
 // The wait runs the event loop: replies go out as their peers take them, and a peer that takes
 // nothing for the send time-out is dropped as at any time (TCPClient_SendStalled), its rows
 // keeping the replies as they were written. It ends when every peer has taken all, or at once
-// when the window is unloaded meanwhile.
+// when the window is unloaded meanwhile. A peer that goes on taking, but too slowly to finish,
+// does not hold the end of the program for longer than one send time-out either: it is dropped
+// then, as a stalled one is.
 void frmTessarinMobileClient::FinishReplies()
 {
     m_tcp->FinishSending();
-    if (!m_tcp->Delivering())
+    if (m_tcp->Delivering().isEmpty())
         return;
+    QElapsedTimer waited;
+    waited.start();
     QEventLoop loop;
     QTimer look;
     look.setInterval(kDeliveryLookMs);
-    connect(&look, &QTimer::timeout, &loop, [this, &loop] {
-        if (m_unloaded || !m_tcp->Delivering())
+    connect(&look, &QTimer::timeout, &loop, [this, &loop, &waited] {
+        if (m_unloaded || m_tcp->Delivering().isEmpty()) {
             loop.quit();
+            return;
+        }
+        if (waited.elapsed() < m_limits.nReceiveTimeoutMs)
+            return;
+        HandlingScope scope(this);
+        for (qint16 slot : m_tcp->Delivering())
+            DropUntakenReply(slot, QStringLiteral("Reply not taken within ")
+                                       + SecondsText(m_limits.nReceiveTimeoutMs / 1000.0)
+                                       + QStringLiteral(" seconds of the stop"));
+        loop.quit();
     });
     connect(this, &frmTessarinMobileClient::Unloaded, &loop, &QEventLoop::quit);
     look.start();

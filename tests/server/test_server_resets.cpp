@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <csignal>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -643,6 +645,59 @@ private slots:
         }
         qInfo("a reply of %lld bytes taken at 800 KiB/s in %lld ms, with a send time-out of %d ms", qint64(reply.size()), took,
               kTimeoutMs);
+    }
+
+    // At a stop the replies already written go out before the connections close, but a peer that
+    // goes on taking, too slowly to finish, does not hold the end of the program for more than one
+    // send time-out: it is dropped with its line, and the program ends as at any stop.
+    void stopDoesNotWaitOnAReaderTooSlowToFinish()
+    {
+        constexpr int kTimeoutMs = 1000;
+        // Read whole at this pace it would take about 30 s.
+        constexpr qsizetype kDocumentNoLength = 5000000;
+        constexpr qsizetype kPerStep = 8 * 1024;
+        constexpr int kStepMs = 50;
+        QProcessEnvironment limits;
+        limits.insert(QStringLiteral("CORVANTIS_RECEIVE_TIMEOUT_MS"), QString::number(kTimeoutMs));
+        limits.insert(QStringLiteral("CORVANTIS_MAX_REQUEST_BYTES"), QString::number(8 * 1024 * 1024));
+        RelayProgram program({kMobile1}, 64 * 1024);
+        QVERIFY(program.Start(m_versions->BaseURL(), limits));
+        QVERIFY(WaitStopSignalsTaken(program.Pid()));
+        const Installation& installation = program.installation;
+        const int fd = program.Connection(kMobile1);
+        const qint64 from = installation.NewestLogSize();
+        QVERIFY(WriteWhole(fd, DocumentRequest(kMobile1, QStringLiteral("R"), kDocumentNoLength, true)));
+        QVERIFY(QTest::qWaitFor([&] {
+            return installation.NewestLogTextFrom(from).contains(QStringLiteral("|Sending Data for Mobile No.9000000001 "));
+        }, kPatienceMs));
+        QCOMPARE(::kill(program.Pid(), SIGTERM), 0);
+        QElapsedTimer clock;
+        clock.start();
+        bool closed = false;
+        const QByteArray reply = ReadSteadily(fd, kPerStep, kStepMs, &closed, 60000);
+        const qint64 took = clock.elapsed();
+        ServerProcess& server = program.server;
+        QVERIFY(server.Process().state() == QProcess::NotRunning || server.Process().waitForFinished(kPatienceMs));
+        QCOMPARE(server.Process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(server.Process().exitCode(), 0);
+        const QString log = installation.NewestLogTextFrom(from);
+        QVERIFY2(closed && !reply.endsWith("<EOF>"),
+                 qPrintable(QStringLiteral("%1 bytes in %2 ms, closed: %3\n").arg(reply.size()).arg(took).arg(closed)
+                            + LastLinesShort(log)));
+        // It was taking all along: the stop waited its one time-out, not the whole reply.
+        QVERIFY2(reply.size() > 4 * kPerStep, qPrintable(QString::number(reply.size())));
+        QVERIFY2(log.contains(QStringLiteral("|Send Time-out for Mobile No.9000000001 Client Index : 1 Reply not taken within 1 "
+                                             "seconds of the stop. Connection closed.\r\n")),
+                 qPrintable(LastLinesShort(log)));
+        QVERIFY(!log.contains(QStringLiteral("Reply made no progress")));
+        // Its row keeps the reply as written.
+        QStringList documentRows;
+        for (const QStringList& row : installation.RequestLogRows())
+            if (row.at(0) == QStringLiteral("Document"))
+                documentRows << row.at(7);
+        QCOMPARE(documentRows.size(), 1);
+        QVERIFY(documentRows.first().size() > kDocumentNoLength);
+        qInfo("the stop ended a reader taking 160 KiB/s after %lld ms and %lld bytes", took, qint64(reply.size()));
     }
 
     // A relay that goes on sending requests with large replies but reads none of them: once what
