@@ -2,22 +2,27 @@
 // drives it (clicks and keys go to the window, the close box closes it): Enter in the mobile
 // list, a press on a row of it, the widths of the lists at the dialog's default size and as it
 // grows, the captions that hold an "&", the question before changes are thrown away, the port
-// rule of both port boxes on leaving the box and on Save, and the dialog walked with the keys
-// alone: the Tab order, Tab out of the lists, the buttons pressed from the keys and Esc.
+// rule of both port boxes on leaving the box and on Save, a message box as wide as its title
+// needs, and the dialog walked with the keys alone: the Tab order, Tab out of the lists, the
+// buttons pressed from the keys and Esc.
 
 #include "MsgBox.h"
 #include "Patience.h"
 #include "SetupDialogTestSupport.h"
 #include "WidgetCaptions.h"
 #include "TabWalk.h"
+#include "WindowFrame.h"
 #include "WindowInput.h"
 #include "table/XArrayDBModel.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QMessageBox>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QTimer>
 #include <QWindow>
 
 using namespace setuptest;
@@ -607,6 +612,62 @@ private slots:
                 QCOMPARE(listening ? inst.setup->cLocalPort : inst.setup->cRemotePort, typed);
             }
         }
+    }
+
+    // --- message boxes -----------------------------------------------------------------------
+
+    // The dialog's boxes show their whole title in the window manager's frame, beside the
+    // frame's buttons: the question before a change is thrown away, titled with the dialog's
+    // caption, at the desktop's usual font sizes, a small and a large one.
+    void boxShowsItsWholeTitle_data()
+    {
+        QTest::addColumn<int>("points");
+        QTest::newRow("9 points") << 9;
+        QTest::newRow("12 points") << 12;
+    }
+    void boxShowsItsWholeTitle()
+    {
+        QFETCH(int, points);
+        const QFont before = QApplication::font();
+        QFont font = before;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        MsgBox::SetHook({});  // the box itself, on the screen
+        const auto restore = qScopeGuard([&] {
+            QApplication::setFont(before);
+            MsgBox::SetHook([](const QString&, int style, const QString&) { return MsgBox::DefaultAnswer(style); });
+        });
+        Installation inst;
+        Dialog d(*inst.setup);
+        d.dlg.MessageHook = {};
+        QVERIFY(d.open());
+        d.text(3)->setText(QStringLiteral("D-7"));
+
+        // The box on show, framed by the window manager: measured, then answered No.
+        QString title;
+        std::optional<Frame> frame;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || frame)
+                return;
+            frame = FrameOf(box->winId());
+            if (!frame)
+                return;
+            title = box->windowTitle();
+            box->button(QMessageBox::No)->click();
+        });
+        watch.start(50);
+        d.dlg.windowHandle()->close();
+        QTRY_VERIFY_WITH_TIMEOUT(frame.has_value(), kPatienceMs);
+        watch.stop();
+        QVERIFY(d.dlg.isVisible());  // No keeps the dialog
+        QCOMPARE(title, QStringLiteral("Tessarin Mobile SQL Client Setup (3.4.5)"));
+        QCOMPARE(frame->title, title);
+        QVERIFY2(frame->width >= FrameWidthForTitle(title, frame->titleBar),
+                 qPrintable(QStringLiteral("a frame %1 wide for a title that needs %2")
+                                .arg(frame->width)
+                                .arg(FrameWidthForTitle(title, frame->titleBar))));
     }
 
     // --- closing with changes ---------------------------------------------------------------
