@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaProperty>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -106,6 +107,17 @@ protected:
     {
         QTableView::resizeEvent(event);  // the viewport's size, scroll bars taken off
         FitColumns();
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        // The table gives a press on a tick box to the box alone, and the row it stands on does
+        // not become the current one: the company ticks would go on standing for the mobile
+        // that was current, and be saved for it. Any press makes the cell under it current.
+        const QModelIndex pressed = indexAt(event->position().toPoint());
+        if (pressed.isValid() && pressed != currentIndex())
+            setCurrentIndex(pressed);
+        TabWalkGrid::mousePressEvent(event);
     }
 
     void keyPressEvent(QKeyEvent* event) override

@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -163,6 +164,13 @@ private:
     void CreateLogTable();
     void ExecuteLogSQL(const QString& statement);
     bool RowMatchesFilter(qint32 row, const QStringList& terms) const;  // terms one per column
+    // Sorts the log rows on show by the sort in force; rows that compare equal keep the order
+    // they have among all the rows (m_logOrder).
+    void SortLogData();
+    // Takes the order of all the rows after a sort: those on show as they now stand, the hidden
+    // ones sorted in among them.
+    void KeepLogOrder();
+    qint64 LogOrderOf(const platform::XArrayDB& rows, int row) const;
     // Fills "@pDatabaseName" and "@pLogTableName" of a request-log statement.
     QString LogStatement(const QString& statement) const;
     void RaiseMessage(const QString& description, qint32 number, qint32 button, qint32 cancelButton);
@@ -179,6 +187,10 @@ private:
     QString LogFileIdentity() const;
 
     platform::db::Recordset m_recordset;
+    // The place of each log row (by its RequestID) among all the rows, on show or hidden, as
+    // they would stand without the filter: first the order they were read in, then that of
+    // each sort. A filter taken out gives the hidden rows their places back from it.
+    QHash<qint64, qint64> m_logOrder;
     platform::db::Connection m_logWriter;
     // The two writes, compiled once for the writer's connection and run with bound values.
     std::unique_ptr<platform::db::PreparedStatement> m_insertRequest;

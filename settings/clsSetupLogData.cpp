@@ -664,6 +664,7 @@ void clsSetup::GetLogData(const QDate& pStartDate, const QDate& pLastDate)
 {
     xLogData.ReDim(0, -1, 0, 8);
     xFilteredLogData.ReDim(0, -1, 0, 8);
+    m_logOrder.clear();
     try {
         OpenConnection(cLogDatabaseName);
         const platform::db::Dialect& dialect = cnnConnection.dialect();
@@ -681,6 +682,10 @@ void clsSetup::GetLogData(const QDate& pStartDate, const QDate& pLastDate)
             const int row = xLogData.AppendRow();
             for (int col = 0; col <= 8; ++col)
                 xLogData.SetValue(row, col, m_recordset.Field(col).ToVariant());
+            bool isNumber = false;
+            const qint64 requestID = xLogData.Value(row, 0).toLongLong(&isNumber);
+            if (isNumber)
+                m_logOrder.insert(requestID, row);
             m_recordset.MoveNext();
         }
         nSortColumnNo = 1;
@@ -724,14 +729,62 @@ void clsSetup::Sort(qint16& pCol)
 {
     if (pCol == 8)
         return;
-    const auto type = SortTypeOf(pCol);
     if (pCol == nSortColumnNo)
         eSortOrder = eSortOrder == 0 ? 1 : 0;
     else
         nSortColumnNo = pCol;
-    xLogData.QuickSort(xLogData.LowerBound(1), xLogData.UpperBound(1), pCol,
-                       static_cast<platform::XArrayDB::SortOrder>(eSortOrder), type);
+    SortLogData();
+    KeepLogOrder();
     emit RebindGrid();
+}
+
+qint64 clsSetup::LogOrderOf(const platform::XArrayDB& rows, int row) const
+{
+    bool isNumber = false;
+    const qint64 requestID = rows.Value(row, 0).toLongLong(&isNumber);
+    return isNumber ? m_logOrder.value(requestID, std::numeric_limits<qint64>::max()) : std::numeric_limits<qint64>::max();
+}
+
+void clsSetup::SortLogData()
+{
+    // Rows of equal value (requests of the same second, above all) keep their order, also when a
+    // filter took some of them away and gives them back.
+    std::vector<qint64> ranks(static_cast<size_t>(xLogData.RowCount()));
+    for (int row = xLogData.LowerBound(1); row <= xLogData.UpperBound(1); ++row)
+        ranks[static_cast<size_t>(row - xLogData.LowerBound(1))] = LogOrderOf(xLogData, row);
+    xLogData.QuickSort(xLogData.LowerBound(1), xLogData.UpperBound(1), nSortColumnNo,
+                       static_cast<platform::XArrayDB::SortOrder>(eSortOrder), SortTypeOf(nSortColumnNo), ranks);
+}
+
+void clsSetup::KeepLogOrder()
+{
+    const auto keep = [this](const platform::XArrayDB& rows, int row, qint64 place) {
+        bool isNumber = false;
+        const qint64 requestID = rows.Value(row, 0).toLongLong(&isNumber);
+        if (isNumber)
+            m_logOrder.insert(requestID, place);
+    };
+    if (xFilteredLogData.RowCount() == 0) {
+        for (int row = xLogData.LowerBound(1); row <= xLogData.UpperBound(1); ++row)
+            keep(xLogData, row, row - xLogData.LowerBound(1));
+        return;
+    }
+    // The hidden rows are sorted in among those on show by the same key, compared as the sort
+    // compares it: the key and the RequestID of every row, sorted together.
+    const int shown = xLogData.RowCount(), all = shown + xFilteredLogData.RowCount();
+    platform::XArrayDB keys(0, all - 1, 0, 1);
+    std::vector<qint64> ranks(static_cast<size_t>(all));
+    int at = 0;
+    for (const platform::XArrayDB* rows : {&xLogData, &xFilteredLogData}) {
+        for (int row = rows->LowerBound(1); row <= rows->UpperBound(1); ++row, ++at) {
+            keys.SetValue(at, 0, rows->Value(row, nSortColumnNo));
+            keys.SetValue(at, 1, rows->Value(row, 0));
+            ranks[static_cast<size_t>(at)] = LogOrderOf(*rows, row);
+        }
+    }
+    keys.QuickSort(0, all - 1, 0, static_cast<platform::XArrayDB::SortOrder>(eSortOrder), SortTypeOf(nSortColumnNo), ranks);
+    for (int row = 0; row < all; ++row)
+        keep(keys, row, row);
 }
 
 void clsSetup::SetFilter(const QString& pFilterText)
@@ -743,8 +796,7 @@ void clsSetup::SetFilter(const QStringList& pTerms)
 {
     // The rows keep the user's sort, compared as that column compares on a heading click.
     const auto resort = [this]() {
-        xLogData.QuickSort(xLogData.LowerBound(1), xLogData.UpperBound(1), nSortColumnNo,
-                           static_cast<platform::XArrayDB::SortOrder>(eSortOrder), SortTypeOf(nSortColumnNo));
+        SortLogData();
         emit RebindGrid();
     };
     try {

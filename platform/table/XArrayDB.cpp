@@ -213,6 +213,18 @@ int XArrayDB::Compare(const QVariant& a, const QVariant& b, SortType type)
 
 void XArrayDB::QuickSort(int rowFirst, int rowLast, int col, SortOrder order, SortType type)
 {
+    SortRows(rowFirst, rowLast, col, order, type, nullptr);
+}
+
+void XArrayDB::QuickSort(int rowFirst, int rowLast, int col, SortOrder order, SortType type,
+                         const std::vector<qint64>& ranks)
+{
+    SortRows(rowFirst, rowLast, col, order, type, &ranks);
+}
+
+void XArrayDB::SortRows(int rowFirst, int rowLast, int col, SortOrder order, SortType type,
+                        const std::vector<qint64>* ranks)
+{
     if (RowCount() == 0 || rowLast < rowFirst)
         return;
     checkRow(rowFirst);
@@ -228,6 +240,9 @@ void XArrayDB::QuickSort(int rowFirst, int rowLast, int col, SortOrder order, So
     std::vector<size_t> index(n);
     for (size_t i = 0; i < n; ++i)
         index[i] = i;
+    // Put in the order of their ranks first, rows that compare equal stay in it.
+    if (ranks && ranks->size() == n)
+        std::stable_sort(index.begin(), index.end(), [&](size_t x, size_t y) { return (*ranks)[x] < (*ranks)[y]; });
     const auto sortBy = [&](const auto& less) {
         std::stable_sort(index.begin(), index.end(),
                          [&](size_t x, size_t y) { return order == XORDER_ASCEND ? less(x, y) : less(y, x); });

@@ -45,10 +45,15 @@ public:
 
     // Sorts rows rowFirst..rowLast on one column; rows that compare equal keep their order.
     void QuickSort(int rowFirst, int rowLast, int col, SortOrder order, SortType type);
+    // The same, with rows that compare equal put in the order of their ranks, lowest first
+    // (`ranks[i]` is the rank of row rowFirst + i, whichever the direction); rows of equal rank
+    // keep their order.
+    void QuickSort(int rowFirst, int rowLast, int col, SortOrder order, SortType type, const std::vector<qint64>& ranks);
 
     static int Compare(const QVariant& a, const QVariant& b, SortType type);
 
 private:
+    void SortRows(int rowFirst, int rowLast, int col, SortOrder order, SortType type, const std::vector<qint64>* ranks);
     void checkRow(int row) const;
     void checkCol(int col) const;
 

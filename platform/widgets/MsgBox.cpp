@@ -3,8 +3,10 @@
 #include "process/StopSignals.h"
 
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -42,6 +44,13 @@ void CloseByDefault(QMessageBox* box)
 }
 
 
+// The widest a box may be on its screen.
+int BoxLimit(const QScreen& screen)
+{
+    const int screenWidth = screen.availableGeometry().width();
+    return screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000);
+}
+
 // A box breaks a line that is wider than half the screen, even where the box could show it
 // whole. A line of a message may be a command to type as it stands: the box is made as wide
 // as its widest line instead, up to the widest a box may be with its icon and margins; only a
@@ -56,10 +65,32 @@ void KeepLinesWhole(QMessageBox& box, const QString& text)
     int widest = 0;
     for (const QString& line : text.split(u'\n'))
         widest = std::max(widest, metrics.horizontalAdvance(line));
-    const int screenWidth = screen->availableGeometry().width();
-    const int boxLimit = screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000);
     const int iconAndMargins = 120;
-    label->setMinimumWidth(std::max(0, std::min(widest + 4, boxLimit - iconAndMargins)));
+    label->setMinimumWidth(std::max(0, std::min(widest + 4, BoxLimit(*screen) - iconAndMargins)));
+}
+
+// The window manager draws a box's title on the frame's title bar, beside the frame's buttons,
+// and cuts it short where the box is narrower than that needs; Qt sizes a box for its text and
+// leaves little room for the title. The box is made as wide as its whole title needs, up to the
+// widest a box may be: the title in the desktop's font made bold (the title bar's own font is
+// the window manager's, which a program cannot ask for; title bars use about that size),
+// centred on the bar between room for three buttons on either side (a window manager puts the
+// window's picture on one side and three buttons on the other, each about as wide as the bar
+// is high, and centres the title on the whole bar).
+void KeepTitleWhole(QMessageBox& box, const QString& title)
+{
+    auto* buttons = box.findChild<QDialogButtonBox*>();
+    const QScreen* screen = box.screen();
+    if (!buttons || !screen || !box.layout() || title.isEmpty())
+        return;
+    QFont font = box.font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int titleBar = metrics.height() + 8;
+    const int needed = metrics.horizontalAdvance(title) + 2 * 3 * titleBar;
+    // The buttons' row spans the box from margin to margin.
+    const QMargins margins = box.layout()->contentsMargins();
+    buttons->setMinimumWidth(std::max(0, std::min(needed, BoxLimit(*screen)) - margins.left() - margins.right()));
 }
 
 QList<int> AnswersOf(int style)
@@ -203,6 +234,7 @@ int Show(QWidget* parent, const QString& prompt, int style, const QString& title
         box.setEscapeButton(ButtonOf(vbCancel));
     else if (answers.contains(vbNo))
         box.setEscapeButton(ButtonOf(vbNo));
+    KeepTitleWhole(box, caption);
     OnShow().append(&box);
     box.exec();
     OnShow().removeAll(&box);

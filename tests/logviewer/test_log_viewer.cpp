@@ -514,6 +514,78 @@ private slots:
         QCOMPARE(window.CurrentColumn(), 3);
     }
 
+    // A filter takes rows away and gives them back where they stood: rows logged in the same
+    // second keep the order they were loaded in, or that a heading's sort (which keeps the order
+    // of the rows it finds equal) gave them, also a sort made while the filter hid some. Each
+    // step is "heading <col>" (a click on it), "type <col> <text>" or "clear <col>" (a filter
+    // cell typed in or emptied, and the filter run).
+    void equalTimesKeepTheLoadedOrder_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("ids");
+        const QStringList loaded{"4", "3", "2", "1", "11", "10", "9", "8", "7", "6", "5"};
+        QTest::newRow("as loaded") << QStringList{} << loaded;
+        QTest::newRow("filter typed and taken out") << QStringList{"type 2 comp", "clear 2"} << loaded;
+        QTest::newRow("two filters taken out one by one")
+            << QStringList{"type 2 comp", "type 3 982", "clear 2"} << QStringList{"11", "10", "9", "8", "7", "6", "5"};
+        QTest::newRow("two filters, both taken out") << QStringList{"type 2 comp", "type 3 982", "clear 2", "clear 3"}
+                                                     << loaded;
+        QTest::newRow("time ascending, filter taken out")
+            << QStringList{"heading 1", "type 2 comp", "clear 2"}
+            << QStringList{"11", "10", "9", "8", "7", "6", "5", "4", "3", "2", "1"};
+        QTest::newRow("sorted while filtered, filter taken out")
+            << QStringList{"type 2 comp", "heading 1", "clear 2"}
+            << QStringList{"11", "10", "9", "8", "7", "6", "5", "4", "3", "2", "1"};
+        // The rows of each second as the sort by Action left them: "Login" before "CompanyList".
+        QTest::newRow("another heading and back") << QStringList{"heading 2", "heading 1"}
+                                                  << QStringList{"3", "1", "4", "2", "10", "8", "6", "11", "9", "7", "5"};
+        QTest::newRow("another heading and back, filter taken out")
+            << QStringList{"heading 2", "heading 1", "type 2 comp", "clear 2"}
+            << QStringList{"3", "1", "4", "2", "10", "8", "6", "11", "9", "7", "5"};
+        // Action, descending as the sort in force: "Login" before "CompanyList".
+        QTest::newRow("action, filter taken out")
+            << QStringList{"heading 2", "type 2 comp", "clear 2"}
+            << QStringList{"3", "1", "10", "8", "6", "4", "2", "11", "9", "7", "5"};
+    }
+    void equalTimesKeepTheLoadedOrder()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, ids);
+        // Two seconds: requests 1 to 4 in the later one, 5 to 11 in the earlier; every other one
+        // asks for the company list.
+        Installation installation;
+        QList<LoggedRequest> requests;
+        for (int id = 1; id <= 11; ++id) {
+            const bool later = id <= 4;
+            const QString action = (id % 2 == 0) == later ? QStringLiteral("CompanyList") : QStringLiteral("Login");
+            const QString mobileNo = later ? QStringLiteral("9810000001") : QStringLiteral("9820000002");
+            const QDateTime at = later ? At(9, 10, 0, 30) : At(9, 9, 0, 30);
+            requests.append({at, "10.0.0.1", RequestText(action, mobileNo), at.addSecs(1), QStringLiteral("{}<EOF>")});
+        }
+        QCOMPARE(installation.Log(requests).size(), 11);
+        BoxRecorder boxes;
+        auto running = Loaded(QDate(2024, 3, 8), QDate(2024, 3, 10), &installation);
+        QVERIFY(running);
+        frmTessarinMobileLog& window = *running->window;
+        QCOMPARE(Ids(window), QStringList({"4", "3", "2", "1", "11", "10", "9", "8", "7", "6", "5"}));
+        for (const QString& step : steps) {
+            const QStringList parts = step.split(u' ');
+            const int col = parts.at(1).toInt();
+            if (parts.at(0) == QStringLiteral("heading")) {
+                QTest::mouseClick(window.FilterBar()->viewport(), Qt::LeftButton, {}, HeadingPoint(window, col));
+                continue;
+            }
+            if (parts.at(0) == QStringLiteral("type"))
+                TypeFilter(window, col, parts.at(2));
+            else
+                ClearFilter(window, col);
+            QVERIFY(WaitFilter(window));
+        }
+        // Compared whole, so that a failure shows the order on show.
+        QCOMPARE(Ids(window).join(u' '), ids.join(u' '));
+        QCOMPARE(boxes.texts, QStringList());
+    }
+
     // --- the memo of a row ------------------------------------------------------------------
 
     void memoOfARow()

@@ -121,6 +121,12 @@ private slots:
         QCOMPARE(Column(t, 0), QStringList({"head", "b", "c", "a", "d", "tail"}));
         t.QuickSort(1, 4, 3, XArrayDB::XORDER_DESCEND, XArrayDB::XTYPE_DATE);
         QCOMPARE(Column(t, 0), QStringList({"head", "a", "d", "c", "b", "tail"}));
+        // With ranks, equal keys stand by rank (lowest first) in either direction, and equal
+        // ranks keep their order.
+        t.QuickSort(1, 4, 2, XArrayDB::XORDER_DESCEND, XArrayDB::XTYPE_STRING, {3, 0, 3, 1});
+        QCOMPARE(Column(t, 0), QStringList({"head", "b", "a", "c", "d", "tail"}));
+        t.QuickSort(1, 4, 2, XArrayDB::XORDER_ASCEND, XArrayDB::XTYPE_STRING, {0, 2, 2, 1});
+        QCOMPARE(Column(t, 0), QStringList({"head", "d", "b", "a", "c", "tail"}));
     }
 
     void modelShowsAndEditsTheTable()

@@ -1,22 +1,28 @@
 // The setup dialog on an X display with a window manager, driven through its window as the user
 // drives it (clicks and keys go to the window, the close box closes it): Enter in the mobile
-// list, the widths of the lists at the dialog's default size and as it grows, the captions that
-// hold an "&", the question before changes are thrown away, the port rule of both port boxes on
-// leaving the box and on Save, and the dialog walked with the keys alone: the Tab order, Tab out
-// of the lists, the buttons pressed from the keys and Esc.
+// list, a press on a row of it, the widths of the lists at the dialog's default size and as it
+// grows, the captions that hold an "&", the question before changes are thrown away, the port
+// rule of both port boxes on leaving the box and on Save, a message box as wide as its title
+// needs, and the dialog walked with the keys alone: the Tab order, Tab out of the lists, the
+// buttons pressed from the keys and Esc.
 
 #include "MsgBox.h"
 #include "Patience.h"
 #include "SetupDialogTestSupport.h"
 #include "WidgetCaptions.h"
 #include "TabWalk.h"
+#include "WindowFrame.h"
 #include "WindowInput.h"
 #include "table/XArrayDBModel.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QMessageBox>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTimer>
 #include <QWindow>
 
 using namespace setuptest;
@@ -32,6 +38,17 @@ const QString kLongCompany = QStringLiteral("Maharashtra Steel Traders Ltd.");  
 void ClickCell(QTableView* grid, int row, int col)
 {
     Click(grid->viewport(), grid->visualRect(grid->model()->index(row, col)).center());
+}
+
+// The middle of a cell's tick box, where the user clicks to tick or untick it.
+QPoint TickPoint(QTableView* grid, int row, int col)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(grid->viewport());
+    option.rect = grid->visualRect(grid->model()->index(row, col));
+    option.features = QStyleOptionViewItem::HasCheckIndicator;
+    option.widget = grid;
+    return grid->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, grid).center();
 }
 
 // The text columns of a grid: those that are not ticks.
@@ -172,6 +189,61 @@ private slots:
         QCOMPARE(d.texts().filter(kBadMobile), QStringList());
         QCOMPARE(d.dlg.result(), int(QDialog::Accepted));
         QCOMPARE(Column(inst.setup->xMobiles, 0), QStringList({"9876543210", "9123456789"}));
+    }
+
+    // --- the mouse in the mobile list -------------------------------------------------------
+
+    // A press anywhere on a row of the mobile list makes that row the current one, a press on
+    // its Locked tick as well, and the company ticks are then that mobile's: what the user
+    // ticks or unticks next is saved for it, and the mobile that was current keeps its own.
+    void pressMakesTheRowCurrent_data()
+    {
+        QTest::addColumn<int>("col");
+        QTest::addColumn<bool>("onTheTick");
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::newRow("Locked tick") << 3 << true << Qt::LeftButton;
+        QTest::newRow("Locked cell beside its tick") << 3 << false << Qt::LeftButton;
+        QTest::newRow("Locked tick, right button") << 3 << true << Qt::RightButton;
+        QTest::newRow("Mobile No") << 0 << false << Qt::LeftButton;
+        QTest::newRow("Last Status") << 4 << false << Qt::LeftButton;
+    }
+    void pressMakesTheRowCurrent()
+    {
+        QFETCH(int, col);
+        QFETCH(bool, onTheTick);
+        QFETCH(Qt::MouseButton, button);
+        Installation inst;
+        inst.setup->xMobiles.SetValue(1, 2, QStringLiteral("PQR2024|XYZ"));
+        Dialog d(*inst.setup);
+        QVERIFY(d.open());
+        QTableView* grid = d.mobiles();
+        ClickCell(grid, 0, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(grid->hasFocus(), kPatienceMs);
+        QCOMPARE(grid->currentIndex().row(), 0);
+        QCOMPARE(d.ticked(), QStringList({"ABC2024", "XYZ"}));
+
+        const QRect cell = grid->visualRect(grid->model()->index(1, col));
+        const QPoint point = onTheTick ? TickPoint(grid, 1, col) : QPoint(cell.right() - 3, cell.center().y());
+        QVERIFY(cell.contains(point));
+        QTest::mouseClick(d.dlg.windowHandle(), button, {}, InWindow(grid->viewport(), point));
+        QTRY_COMPARE_WITH_TIMEOUT(grid->currentIndex().row(), 1, kPatienceMs);
+        QCOMPARE(d.ticked(), QStringList({"PQR2024", "XYZ"}));
+        // Only a left click on the tick itself turns it.
+        const bool locked = onTheTick && button == Qt::LeftButton;
+        QCOMPARE(grid->model()->data(grid->model()->index(1, 3), Qt::CheckStateRole).toInt(),
+                 int(locked ? Qt::Checked : Qt::Unchecked));
+
+        // XYZ (the third company) unticked, and saved.
+        QTableView* companies = d.companies();
+        Click(companies->viewport(), TickPoint(companies, 2, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(d.ticked(), QStringList({"PQR2024"}), kPatienceMs);
+        Click(d.command(1));
+        QTRY_COMPARE_WITH_TIMEOUT(d.dlg.result(), int(QDialog::Accepted), kPatienceMs);
+        clsSetup reread(inst.dir.path());
+        QVERIFY(reread.GetSettings());
+        QCOMPARE(Column(reread.xMobiles, 0), QStringList({"9876543210", "9123456789"}));
+        QCOMPARE(Column(reread.xMobiles, 2), QStringList({"ABC2024|XYZ", "PQR2024"}));
+        QCOMPARE(Column(reread.xMobiles, 3), QStringList({"false", locked ? "true" : "false"}));
     }
 
     // --- the keys alone ---------------------------------------------------------------------
@@ -540,6 +612,62 @@ private slots:
                 QCOMPARE(listening ? inst.setup->cLocalPort : inst.setup->cRemotePort, typed);
             }
         }
+    }
+
+    // --- message boxes -----------------------------------------------------------------------
+
+    // The dialog's boxes show their whole title in the window manager's frame, beside the
+    // frame's buttons: the question before a change is thrown away, titled with the dialog's
+    // caption, at the desktop's usual font sizes, a small and a large one.
+    void boxShowsItsWholeTitle_data()
+    {
+        QTest::addColumn<int>("points");
+        QTest::newRow("9 points") << 9;
+        QTest::newRow("12 points") << 12;
+    }
+    void boxShowsItsWholeTitle()
+    {
+        QFETCH(int, points);
+        const QFont before = QApplication::font();
+        QFont font = before;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        MsgBox::SetHook({});  // the box itself, on the screen
+        const auto restore = qScopeGuard([&] {
+            QApplication::setFont(before);
+            MsgBox::SetHook([](const QString&, int style, const QString&) { return MsgBox::DefaultAnswer(style); });
+        });
+        Installation inst;
+        Dialog d(*inst.setup);
+        d.dlg.MessageHook = {};
+        QVERIFY(d.open());
+        d.text(3)->setText(QStringLiteral("D-7"));
+
+        // The box on show, framed by the window manager: measured, then answered No.
+        QString title;
+        std::optional<Frame> frame;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || frame)
+                return;
+            frame = FrameOf(box->winId());
+            if (!frame)
+                return;
+            title = box->windowTitle();
+            box->button(QMessageBox::No)->click();
+        });
+        watch.start(50);
+        d.dlg.windowHandle()->close();
+        QTRY_VERIFY_WITH_TIMEOUT(frame.has_value(), kPatienceMs);
+        watch.stop();
+        QVERIFY(d.dlg.isVisible());  // No keeps the dialog
+        QCOMPARE(title, QStringLiteral("Tessarin Mobile SQL Client Setup (3.4.5)"));
+        QCOMPARE(frame->title, title);
+        QVERIFY2(frame->width >= FrameWidthForTitle(title, frame->titleBar),
+                 qPrintable(QStringLiteral("a frame %1 wide for a title that needs %2")
+                                .arg(frame->width)
+                                .arg(FrameWidthForTitle(title, frame->titleBar))));
     }
 
     // --- closing with changes ---------------------------------------------------------------
