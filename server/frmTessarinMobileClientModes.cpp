@@ -18,6 +18,8 @@ using namespace server_text;
 namespace {
 // How often the end of the program looks whether every peer has taken its replies.
 constexpr int kDeliveryLookMs = 20;
+// How many send time-outs the end of the program gives the peers to take their replies.
+constexpr int kStopDeliveryTimeouts = 2;
 
 // A port text as the commands take it: a whole number from 1 to 65535.
 bool PortOf(const QString& text, quint16& port)
@@ -112,8 +114,8 @@ void frmTessarinMobileClient::LogoutFromServer(bool ask)
 // nothing for the send time-out is dropped as at any time (TCPClient_SendStalled), its rows
 // keeping the replies as they were written. It ends when every peer has taken all, or at once
 // when the window is unloaded meanwhile. A peer that goes on taking, but too slowly to finish,
-// does not hold the end of the program for longer than one send time-out either: it is dropped
-// then, as a stalled one is.
+// does not hold the end of the program for long either: it is dropped once twice the send
+// time-out has passed, when every peer that took nothing has been dropped as stalled already.
 void frmTessarinMobileClient::FinishReplies()
 {
     m_tcp->FinishSending();
@@ -129,12 +131,12 @@ void frmTessarinMobileClient::FinishReplies()
             loop.quit();
             return;
         }
-        if (waited.elapsed() < m_limits.nReceiveTimeoutMs)
+        if (waited.elapsed() < kStopDeliveryTimeouts * qint64(m_limits.nReceiveTimeoutMs))
             return;
         HandlingScope scope(this);
         for (qint16 slot : m_tcp->Delivering())
             DropUntakenReply(slot, QStringLiteral("Reply not taken within ")
-                                       + SecondsText(m_limits.nReceiveTimeoutMs / 1000.0)
+                                       + SecondsText(kStopDeliveryTimeouts * m_limits.nReceiveTimeoutMs / 1000.0)
                                        + QStringLiteral(" seconds of the stop"));
         loop.quit();
     });

@@ -648,8 +648,8 @@ private slots:
     }
 
     // At a stop the replies already written go out before the connections close, but a peer that
-    // goes on taking, too slowly to finish, does not hold the end of the program for more than one
-    // send time-out: it is dropped with its line, and the program ends as at any stop.
+    // goes on taking, too slowly to finish, does not hold the end of the program for more than two
+    // send time-outs: it is dropped with its line, and the program ends as at any stop.
     void stopDoesNotWaitOnAReaderTooSlowToFinish()
     {
         constexpr int kTimeoutMs = 1000;
@@ -684,9 +684,9 @@ private slots:
         QVERIFY2(closed && !reply.endsWith("<EOF>"),
                  qPrintable(QStringLiteral("%1 bytes in %2 ms, closed: %3\n").arg(reply.size()).arg(took).arg(closed)
                             + LastLinesShort(log)));
-        // It was taking all along: the stop waited its one time-out, not the whole reply.
+        // It was taking all along: the stop waited two time-outs, not the whole reply.
         QVERIFY2(reply.size() > 4 * kPerStep, qPrintable(QString::number(reply.size())));
-        QVERIFY2(log.contains(QStringLiteral("|Send Time-out for Mobile No.9000000001 Client Index : 1 Reply not taken within 1 "
+        QVERIFY2(log.contains(QStringLiteral("|Send Time-out for Mobile No.9000000001 Client Index : 1 Reply not taken within 2 "
                                              "seconds of the stop. Connection closed.\r\n")),
                  qPrintable(LastLinesShort(log)));
         QVERIFY(!log.contains(QStringLiteral("Reply made no progress")));
