@@ -611,17 +611,17 @@ private slots:
         QCOMPARE(SelectedPart(0), QDateTimeEdit::YearSection);
     }
 
-    // A whole text that gives no date is said; the box keeps the focus and its date, and is
-    // left with the next Tab.
+    // A whole text that gives no date is said when the entry ends (Tab or Enter), not before;
+    // the box keeps the focus and its date, and is left with the next Tab.
     void textThatIsNoDateIsSaid_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<bool>("tab");  // Tab ends the entry (else it ended by itself)
-        QTest::newRow("31 February, digits") << "31022024" << false;
-        QTest::newRow("31 February, slashes") << "31/02/2024" << false;
-        QTest::newRow("month 13") << "01132024" << false;
+        QTest::addColumn<bool>("tab");  // Tab ends the entry, else Enter
+        QTest::newRow("31 February, digits, Tab") << "31022024" << true;
+        QTest::newRow("31 February, slashes, Enter") << "31/02/2024" << false;
+        QTest::newRow("month 13, Tab") << "01132024" << true;
         QTest::newRow("too short, Tab") << "0903" << true;
-        QTest::newRow("30 February, short year, Tab") << "30/02/24" << true;
+        QTest::newRow("30 February, short year, Enter") << "30/02/24" << false;
     }
     void textThatIsNoDateIsSaid()
     {
@@ -629,8 +629,9 @@ private slots:
         QFETCH(bool, tab);
         BoxRecorder boxes;
         QVERIFY(TypeWhole(0, typed));
-        if (tab)
-            Key(&window(), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.texts, QStringList());
+        Key(&window(), tab ? Qt::Key_Tab : Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, kPatienceMs);
         QVERIFY2(boxes.texts.at(0).contains(typed + QStringLiteral(" is not a date")), qPrintable(boxes.texts.at(0)));
         QCOMPARE(boxes.titles.at(0), window().windowTitle());
@@ -1050,8 +1051,9 @@ private slots:
     // --- pasted dates -----------------------------------------------------------------------
 
     // A date pasted over the selected box (Ctrl+V, or Paste in the box's menu) is read as the
-    // same text typed: the same forms are taken, and one that is no date is said and leaves
-    // the box its date and the cursor; it is never turned into another date.
+    // same text typed: shown as it is until the entry ends, then the same forms are taken, and
+    // one that is no date is said and leaves the box its date and the cursor; it is never
+    // turned into another date. A text that cannot be typed into the box is said at once.
     void pasteIsReadAsTyped_data()
     {
         QTest::addColumn<QString>("way");  // "typed", "Ctrl+V", "menu"
@@ -1109,8 +1111,12 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(pasted && !QApplication::activePopupWidget(), kPatienceMs);
         }
 
-        if (expected.isValid())
+        if (!text.contains(u' ')) {
+            QCOMPARE(box(0)->text(), text);
+            QCoreApplication::processEvents();
+            QCOMPARE(boxes.texts, QStringList());
             Key(&window(), Qt::Key_Tab);
+        }
         EntryEnded(boxes, expected, text, today);
         if (QTest::currentTestFailed() || expected.isValid())
             return;
