@@ -801,7 +801,7 @@ private slots:
     // typed again.
     void emptiedPartShowsItsMask_data()
     {
-        QTest::addColumn<int>("part");
+        QTest::addColumn<int>("part");  // -1: all of it (Ctrl+A)
         QTest::addColumn<QString>("retyped");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("endBy");
@@ -813,6 +813,8 @@ private slots:
         QTest::newRow("day, Enter") << day << "" << "__/12/2026" << "Enter" << QDate() << "/12/2026";
         QTest::newRow("year, Get Log Data") << year << "" << "01/12/____" << "Get Log Data" << QDate() << "01/12/";
         QTest::newRow("month typed again, Tab") << month << "11" << "01/11/2026" << "Tab" << QDate(2026, 11, 1) << "";
+        QTest::newRow("all of it, Tab") << -1 << "" << "__/__/____" << "Tab" << QDate() << "__/__/____";
+        QTest::newRow("all of it, typed again, Tab") << -1 << "5/11/26" << "5/11/26" << "Tab" << QDate(2026, 11, 5) << "";
     }
     void emptiedPartShowsItsMask()
     {
@@ -825,7 +827,9 @@ private slots:
         const QDate before(2026, 12, 1);
         OnTheDay(0, QDate(2026, 12, 11), before);
         BoxRecorder boxes;
-        QVERIFY(Enter(0, QDateTimeEdit::Section(part)));
+        QVERIFY(Enter(0, part < 0 ? QDateTimeEdit::DaySection : QDateTimeEdit::Section(part)));
+        if (part < 0)
+            Key(&window(), Qt::Key_A, Qt::ControlModifier);
         Key(&window(), Qt::Key_Backspace);
         Type(&window(), retyped);
         QCOMPARE(box(0)->text(), shown);
@@ -833,6 +837,51 @@ private slots:
         QCOMPARE(boxes.texts, QStringList());
         EndEntry(endBy);
         EntryJudged(boxes, 0, endBy, expected, said, before);
+    }
+
+    // What works on the box's date (Up, the wheel, the calendar) takes the date an entry gives
+    // and works on it; while the entry gives none they leave it as it is, unjudged, until it
+    // ends.
+    void dateActionsWaitForADate_data()
+    {
+        QTest::addColumn<QDate>("before");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("shown");   // after "31" typed from Home, and the action
+        QTest::addColumn<QDate>("expected");  // after Enter; invalid: refused
+        const QDate feb28(2026, 2, 28), mar28(2026, 3, 28);
+        for (const char* action : {"Up", "wheel", "calendar, Esc"}) {
+            const bool calendar = QByteArray(action).startsWith("calendar");
+            QTest::addRow("31/02, %s", action) << feb28 << action << "31/02/2026" << QDate();
+            QTest::addRow("31/03, %s", action) << mar28 << action << (calendar ? "31/03/2026" : "30/04/2026")
+                                               << (calendar ? QDate(2026, 3, 31) : QDate(2026, 4, 30));
+        }
+    }
+    void dateActionsWaitForADate()
+    {
+        QFETCH(QDate, before);
+        QFETCH(QString, action);
+        QFETCH(QString, shown);
+        QFETCH(QDate, expected);
+        OnTheDay(0, QDate(2026, 12, 11), before);
+        BoxRecorder boxes;
+        QVERIFY(Enter(0, QDateTimeEdit::DaySection));
+        Key(&window(), Qt::Key_Home);
+        Type(&window(), QStringLiteral("31"));
+        if (action == QLatin1String("Up")) {
+            Key(&window(), Qt::Key_Up);
+        } else if (action == QLatin1String("wheel")) {
+            QVERIFY(Wheel(box(0), 1));
+        } else {
+            Key(&window(), Qt::Key_F4);
+            QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget() != nullptr, kPatienceMs);
+            Key(QApplication::activePopupWidget(), Qt::Key_Escape);
+            QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget() == nullptr && box(0)->hasFocus(), kPatienceMs);
+        }
+        QCOMPARE(box(0)->text(), shown);
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.texts, QStringList());
+        EndEntry(QStringLiteral("Enter"));
+        EntryJudged(boxes, 0, QStringLiteral("Enter"), expected, shown, before);
     }
 
     // --- the filter bar ---------------------------------------------------------------------
