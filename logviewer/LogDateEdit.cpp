@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionSpinBox>
 #include <QStylePainter>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -218,9 +219,13 @@ QSize LogDateEdit::sizeHint() const
     const int width = std::max(metrics.horizontalAdvance(minimumDate().toString(kFormat) + u' '),
                                metrics.horizontalAdvance(maximumDate().toString(kFormat) + u' ')) +
                       2;  // room for the caret
-    QStyleOptionComboBox option;
-    InitComboOption(&option);
-    return style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(width, m_edit->sizeHint().height()), this);
+    // Measured as a date spin box with a calendar measures itself, so that the window keeps
+    // its layout.
+    QStyleOptionSpinBox option;
+    option.initFrom(this);
+    option.frame = true;
+    option.subControls = QStyle::SC_ComboBoxFrame | QStyle::SC_ComboBoxEditField | QStyle::SC_ComboBoxArrow;
+    return style()->sizeFromContents(QStyle::CT_SpinBox, &option, QSize(width, m_edit->sizeHint().height()), this);
 }
 
 QSize LogDateEdit::minimumSizeHint() const
