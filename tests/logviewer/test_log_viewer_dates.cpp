@@ -154,6 +154,16 @@ class TestLogViewerDates : public QObject {
         return today;
     }
 
+    // The clock at noon on `today`, the last date on that day, and box `index` on `before`
+    // (the start box on 01/01/2026 when the last is typed into).
+    void OnTheDay(int index, const QDate& today, const QDate& before)
+    {
+        platform::Clock::Set(QDateTime(today, QTime(12, 0)));
+        box(1)->setDate(today);
+        box(0)->setDate(index == 0 ? before : QDate(2026, 1, 1));
+        box(index)->setDate(before);
+    }
+
     // Puts the focus into a box with a click and types a whole date over it.
     bool TypeWhole(int i, const QString& typed)
     {
@@ -601,17 +611,17 @@ private slots:
         QCOMPARE(SelectedPart(0), QDateTimeEdit::YearSection);
     }
 
-    // A whole text that gives no date is said; the box keeps the focus and its date, and is
-    // left with the next Tab.
+    // A whole text that gives no date is said when the entry ends (Tab or Enter), not before;
+    // the box keeps the focus and its date, and is left with the next Tab.
     void textThatIsNoDateIsSaid_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<bool>("tab");  // Tab ends the entry (else it ended by itself)
-        QTest::newRow("31 February, digits") << "31022024" << false;
-        QTest::newRow("31 February, slashes") << "31/02/2024" << false;
-        QTest::newRow("month 13") << "01132024" << false;
+        QTest::addColumn<bool>("tab");  // Tab ends the entry, else Enter
+        QTest::newRow("31 February, digits, Tab") << "31022024" << true;
+        QTest::newRow("31 February, slashes, Enter") << "31/02/2024" << false;
+        QTest::newRow("month 13, Tab") << "01132024" << true;
         QTest::newRow("too short, Tab") << "0903" << true;
-        QTest::newRow("30 February, short year, Tab") << "30/02/24" << true;
+        QTest::newRow("30 February, short year, Enter") << "30/02/24" << false;
     }
     void textThatIsNoDateIsSaid()
     {
@@ -619,8 +629,9 @@ private slots:
         QFETCH(bool, tab);
         BoxRecorder boxes;
         QVERIFY(TypeWhole(0, typed));
-        if (tab)
-            Key(&window(), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.texts, QStringList());
+        Key(&window(), tab ? Qt::Key_Tab : Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, kPatienceMs);
         QVERIFY2(boxes.texts.at(0).contains(typed + QStringLiteral(" is not a date")), qPrintable(boxes.texts.at(0)));
         QCOMPARE(boxes.titles.at(0), window().windowTitle());
@@ -685,6 +696,192 @@ private slots:
         QVERIFY(box(index)->hasFocus());
         QCOMPARE(box(index)->date(), before);
         QCOMPARE(box(index)->text(), before.toString(QStringLiteral("dd/MM/yyyy")));
+    }
+
+    // --- what is typed is shown until the entry ends ----------------------------------------
+
+    // Digits typed into the parts are shown as typed, a date or not, and nothing is judged
+    // until the entry ends (Enter, "Get Log Data", Tab); then it is judged once: taken, or said
+    // with the box keeping its date and the focus.
+    void partsShownAsTyped_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QDate>("before");
+        QTest::addColumn<int>("part");  // the part selected before typing; -1: Home, the caret before the day
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("endBy");
+        QTest::addColumn<QDate>("expected");  // invalid: refused
+        const QDate dec11(2026, 12, 11), mar1(2028, 3, 1);
+        const QDate dec12(2025, 12, 12), feb29(2028, 2, 29);
+        const int home = -1, year = int(QDateTimeEdit::YearSection);
+        QTest::newRow("Home, 31 over 28/02/2026, Enter")
+            << 1 << dec11 << QDate(2026, 2, 28) << home << "31" << "31/02/2026" << "Enter" << QDate();
+        QTest::newRow("Home, 31 over 28/03/2026, Enter")
+            << 1 << dec11 << QDate(2026, 3, 28) << home << "31" << "31/03/2026" << "Enter" << QDate(2026, 3, 31);
+        QTest::newRow("Home, 3104 over 12/12/2025, Get Log Data")
+            << 0 << dec11 << dec12 << home << "3104" << "31/04/2025" << "Get Log Data" << QDate();
+        QTest::newRow("Home, 3103 over 12/12/2025, Get Log Data")
+            << 0 << dec11 << dec12 << home << "3103" << "31/03/2025" << "Get Log Data" << QDate(2025, 3, 31);
+        QTest::newRow("2027 over the year of 29/02/2028, Tab")
+            << 0 << mar1 << feb29 << year << "2027" << "29/02/2027" << "Tab" << QDate();
+        QTest::newRow("2024 over the year of 29/02/2028, Tab")
+            << 0 << mar1 << feb29 << year << "2024" << "29/02/2024" << "Tab" << QDate(2024, 2, 29);
+    }
+    void partsShownAsTyped()
+    {
+        QFETCH(int, index);
+        QFETCH(QDate, today);
+        QFETCH(QDate, before);
+        QFETCH(int, part);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QString, endBy);
+        QFETCH(QDate, expected);
+        OnTheDay(index, today, before);
+        BoxRecorder boxes;
+        QVERIFY(Enter(index, part < 0 ? QDateTimeEdit::DaySection : QDateTimeEdit::Section(part)));
+        if (part < 0)
+            Key(&window(), Qt::Key_Home);
+        Type(&window(), typed);
+        QCOMPARE(box(index)->text(), shown);
+        QCoreApplication::processEvents();  // what the keys set going has run
+        QCOMPARE(boxes.texts, QStringList());
+        EndEntry(endBy);
+        EntryJudged(boxes, index, endBy, expected, shown, before);
+    }
+
+    // A whole date typed over the selected box is not judged at its last key: until the entry
+    // ends it is shown as typed, and a wrong digit can be taken back with BackSpace.
+    void wholeDateJudgedWhenTheEntryEnds_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("backspaces");
+        QTest::addColumn<QString>("retyped");
+        QTest::addColumn<QString>("shown");  // after all of it
+        QTest::addColumn<QString>("endBy");
+        QTest::addColumn<QDate>("expected");  // invalid: refused
+        QTest::newRow("31/04/2026, Tab") << "31/04/2026" << 0 << "" << "31/04/2026" << "Tab" << QDate();
+        QTest::newRow("31/04/2026, Enter") << "31/04/2026" << 0 << "" << "31/04/2026" << "Enter" << QDate();
+        QTest::newRow("31042026, Get Log Data") << "31042026" << 0 << "" << "31042026" << "Get Log Data" << QDate();
+        QTest::newRow("31/04/2026 mended to 31/03/2026, Tab")
+            << "31/04/2026" << 6 << "3/2026" << "31/03/2026" << "Tab" << QDate(2026, 3, 31);
+        QTest::newRow("31042026 mended to 30042026, Enter")
+            << "31042026" << 7 << "0042026" << "30042026" << "Enter" << QDate(2026, 4, 30);
+    }
+    void wholeDateJudgedWhenTheEntryEnds()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, backspaces);
+        QFETCH(QString, retyped);
+        QFETCH(QString, shown);
+        QFETCH(QString, endBy);
+        QFETCH(QDate, expected);
+        const QDate today = OnTheDay();
+        BoxRecorder boxes;
+        QVERIFY(TypeWhole(0, typed));
+        QCOMPARE(box(0)->text(), typed);
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.texts, QStringList());
+        QCOMPARE(box(0)->date(), today);
+        for (int i = 0; i < backspaces; ++i)
+            Key(&window(), Qt::Key_Backspace);
+        QCOMPARE(box(0)->text(), typed.left(typed.size() - backspaces));
+        Type(&window(), retyped);
+        QCOMPARE(box(0)->text(), shown);
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.texts, QStringList());
+        EndEntry(endBy);
+        EntryJudged(boxes, 0, endBy, expected, shown, today);
+    }
+
+    // A part emptied with BackSpace shows its mask, "__", and nothing is put back meanwhile;
+    // when the entry ends it is refused like any other incomplete date, unless the part was
+    // typed again.
+    void emptiedPartShowsItsMask_data()
+    {
+        QTest::addColumn<int>("part");  // -1: all of it (Ctrl+A)
+        QTest::addColumn<QString>("retyped");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("endBy");
+        QTest::addColumn<QDate>("expected");  // invalid: refused
+        QTest::addColumn<QString>("said");    // the text the refusal names
+        const int day = int(QDateTimeEdit::DaySection), month = int(QDateTimeEdit::MonthSection);
+        const int year = int(QDateTimeEdit::YearSection);
+        QTest::newRow("month, Tab") << month << "" << "01/__/2026" << "Tab" << QDate() << "01//2026";
+        QTest::newRow("day, Enter") << day << "" << "__/12/2026" << "Enter" << QDate() << "/12/2026";
+        QTest::newRow("year, Get Log Data") << year << "" << "01/12/____" << "Get Log Data" << QDate() << "01/12/";
+        QTest::newRow("month typed again, Tab") << month << "11" << "01/11/2026" << "Tab" << QDate(2026, 11, 1) << "";
+        QTest::newRow("all of it, Tab") << -1 << "" << "__/__/____" << "Tab" << QDate() << "__/__/____";
+        QTest::newRow("all of it, typed again, Tab") << -1 << "5/11/26" << "5/11/26" << "Tab" << QDate(2026, 11, 5) << "";
+    }
+    void emptiedPartShowsItsMask()
+    {
+        QFETCH(int, part);
+        QFETCH(QString, retyped);
+        QFETCH(QString, shown);
+        QFETCH(QString, endBy);
+        QFETCH(QDate, expected);
+        QFETCH(QString, said);
+        const QDate before(2026, 12, 1);
+        OnTheDay(0, QDate(2026, 12, 11), before);
+        BoxRecorder boxes;
+        QVERIFY(Enter(0, part < 0 ? QDateTimeEdit::DaySection : QDateTimeEdit::Section(part)));
+        if (part < 0)
+            Key(&window(), Qt::Key_A, Qt::ControlModifier);
+        Key(&window(), Qt::Key_Backspace);
+        Type(&window(), retyped);
+        QCOMPARE(box(0)->text(), shown);
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.texts, QStringList());
+        EndEntry(endBy);
+        EntryJudged(boxes, 0, endBy, expected, said, before);
+    }
+
+    // What works on the box's date (Up, the wheel, the calendar) takes the date an entry gives
+    // and works on it; while the entry gives none they leave it as it is, unjudged, until it
+    // ends.
+    void dateActionsWaitForADate_data()
+    {
+        QTest::addColumn<QDate>("before");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("shown");   // after "31" typed from Home, and the action
+        QTest::addColumn<QDate>("expected");  // after Enter; invalid: refused
+        const QDate feb28(2026, 2, 28), mar28(2026, 3, 28);
+        for (const char* action : {"Up", "wheel", "calendar, Esc"}) {
+            const bool calendar = QByteArray(action).startsWith("calendar");
+            QTest::addRow("31/02, %s", action) << feb28 << action << "31/02/2026" << QDate();
+            QTest::addRow("31/03, %s", action) << mar28 << action << (calendar ? "31/03/2026" : "30/04/2026")
+                                               << (calendar ? QDate(2026, 3, 31) : QDate(2026, 4, 30));
+        }
+    }
+    void dateActionsWaitForADate()
+    {
+        QFETCH(QDate, before);
+        QFETCH(QString, action);
+        QFETCH(QString, shown);
+        QFETCH(QDate, expected);
+        OnTheDay(0, QDate(2026, 12, 11), before);
+        BoxRecorder boxes;
+        QVERIFY(Enter(0, QDateTimeEdit::DaySection));
+        Key(&window(), Qt::Key_Home);
+        Type(&window(), QStringLiteral("31"));
+        if (action == QLatin1String("Up")) {
+            Key(&window(), Qt::Key_Up);
+        } else if (action == QLatin1String("wheel")) {
+            QVERIFY(Wheel(box(0), 1));
+        } else {
+            Key(&window(), Qt::Key_F4);
+            QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget() != nullptr, kPatienceMs);
+            Key(QApplication::activePopupWidget(), Qt::Key_Escape);
+            QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget() == nullptr && box(0)->hasFocus(), kPatienceMs);
+        }
+        QCOMPARE(box(0)->text(), shown);
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.texts, QStringList());
+        EndEntry(QStringLiteral("Enter"));
+        EntryJudged(boxes, 0, QStringLiteral("Enter"), expected, shown, before);
     }
 
     // --- the filter bar ---------------------------------------------------------------------
@@ -843,6 +1040,43 @@ private slots:
     }
 
 private:
+    // Ends an entry: "Enter", "Tab", or a click on "Get Log Data".
+    void EndEntry(const QString& endBy)
+    {
+        if (endBy == QLatin1String("Enter"))
+            Key(&window(), Qt::Key_Return);
+        else if (endBy == QLatin1String("Tab"))
+            Key(&window(), Qt::Key_Tab);
+        else
+            Click(window().Command(1));
+    }
+
+    // How an entry of a box ended by EndEntry was judged, once: the date `expected` taken
+    // without a word (the focus gone on, except after Enter); or, when `expected` is invalid,
+    // "`said` is not a date" said once, and the box keeping its date (`kept`) and the focus.
+    void EntryJudged(const BoxRecorder& boxes, int index, const QString& endBy, const QDate& expected,
+                     const QString& said, const QDate& kept)
+    {
+        if (expected.isValid()) {
+            if (endBy == QLatin1String("Enter"))
+                QVERIFY(box(index)->hasFocus());
+            else
+                QTRY_VERIFY_WITH_TIMEOUT(!box(index)->hasFocus(), kPatienceMs);
+            QCOMPARE(box(index)->date(), expected);
+            QCOMPARE(box(index)->text(), expected.toString(QStringLiteral("dd/MM/yyyy")));
+            QCoreApplication::processEvents();
+            QCOMPARE(boxes.texts, QStringList());
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, kPatienceMs);
+        QCOMPARE(boxes.texts.at(0), said + QStringLiteral(" is not a date. Type a date as dd/mm/yyyy or dd/mm/yy."));
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY(box(index)->hasFocus());
+        QCOMPARE(box(index)->date(), kept);
+        QCOMPARE(box(index)->text(), kept.toString(QStringLiteral("dd/MM/yyyy")));
+    }
+
     // How an entry of the first box ended: the date `expected` taken and the focus gone on to
     // the second box without a word; or, when `expected` is invalid, "`typed` is not a date"
     // said once, and the box keeping the date it held (`kept`) and the cursor.
@@ -866,8 +1100,9 @@ private slots:
     // --- pasted dates -----------------------------------------------------------------------
 
     // A date pasted over the selected box (Ctrl+V, or Paste in the box's menu) is read as the
-    // same text typed: the same forms are taken, and one that is no date is said and leaves
-    // the box its date and the cursor; it is never turned into another date.
+    // same text typed: shown as it is until the entry ends, then the same forms are taken, and
+    // one that is no date is said and leaves the box its date and the cursor; it is never
+    // turned into another date. A text that cannot be typed into the box is said at once.
     void pasteIsReadAsTyped_data()
     {
         QTest::addColumn<QString>("way");  // "typed", "Ctrl+V", "menu"
@@ -925,8 +1160,12 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(pasted && !QApplication::activePopupWidget(), kPatienceMs);
         }
 
-        if (expected.isValid())
+        if (!text.contains(u' ')) {
+            QCOMPARE(box(0)->text(), text);
+            QCoreApplication::processEvents();
+            QCOMPARE(boxes.texts, QStringList());
             Key(&window(), Qt::Key_Tab);
+        }
         EntryEnded(boxes, expected, text, today);
         if (QTest::currentTestFailed() || expected.isValid())
             return;
