@@ -372,9 +372,9 @@ qint64 TCPClient::Unacknowledged(const Element& element)
     return bytes;
 }
 
-qint64 TCPClient::Taken(const Element& element) const
+qint64 TCPClient::Taken(const Element& element, qint64 unacknowledged)
 {
-    return element.queued - element.socket->bytesToWrite() - Unacknowledged(element);
+    return element.queued - element.socket->bytesToWrite() - unacknowledged;
 }
 
 void TCPClient::WatchSending(qint16 index)
@@ -382,7 +382,7 @@ void TCPClient::WatchSending(qint16 index)
     const auto it = m_sockets.find(index);
     if (it == m_sockets.end())
         return;
-    it->takenAtLook = Taken(*it);
+    it->takenAtLook = Taken(*it, Unacknowledged(*it));
     it->sinceProgress.start();
     if (!it->sendWatch) {
         auto* watch = new QTimer(this);
@@ -404,13 +404,15 @@ void TCPClient::WatchSending(qint16 index)
 void TCPClient::LookAtSending(qint16 index)
 {
     const auto it = m_sockets.find(index);
+    if (it == m_sockets.end() || !it->sendWatch)
+        return;
     QTcpSocket* socket = it->socket;
     const qint64 unacknowledged = Unacknowledged(*it);
     if (socket->bytesToWrite() == 0 && !(m_finishing && unacknowledged > 0)) {
         it->sendWatch->stop();
         return;
     }
-    const qint64 taken = it->queued - socket->bytesToWrite() - unacknowledged;
+    const qint64 taken = Taken(*it, unacknowledged);
     if (taken != it->takenAtLook) {
         it->takenAtLook = taken;
         it->sinceProgress.start();
@@ -442,6 +444,8 @@ void TCPClient::Hold(Element& element)
 void TCPClient::Release(qint16 index)
 {
     auto it = m_sockets.find(index);
+    if (it == m_sockets.end())
+        return;
     it->overLimit = false;
     if (Held(*it))
         return;

@@ -173,9 +173,9 @@ private:
     // Starts the element's send watch: bytes wait for the peer and none waited before.
     void WatchSending(qint16 index);
     void LookAtSending(qint16 index);
-    // The bytes the element's peer has taken (acknowledged) of all it was given, and those the
-    // system still holds for it.
-    qint64 Taken(const Element& element) const;
+    // The bytes the element's peer has taken (acknowledged) of all it was given, the system
+    // holding `unacknowledged` of them for it; and how many that is.
+    static qint64 Taken(const Element& element, qint64 unacknowledged);
     static qint64 Unacknowledged(const Element& element);
     int m_sendTimeoutMs = 0;
     qint64 m_unsentLimit = 0;

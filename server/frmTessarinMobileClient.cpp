@@ -26,7 +26,9 @@
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <iterator>
+#include <limits>
 
 #if CORVANTIS_HAVE_SETUP_DIALOG
 #include "frmMobileClientSetup.h"
@@ -50,6 +52,12 @@ qint64 EnvNumber(const char* name, qint64 fallback)
     return ok && value > 0 ? value : fallback;
 }
 
+// A time in milliseconds; one too long for the timers is the longest they take.
+int EnvMilliseconds(const char* name, int fallback)
+{
+    return static_cast<int>(std::min<qint64>(EnvNumber(name, fallback), std::numeric_limits<int>::max()));
+}
+
 // The pane shows one block per line of its text, lines being ended by CR LF only: any other
 // line break inside an event text stays inside its line.
 QString PaneDisplay(const QString& text)
@@ -70,8 +78,8 @@ ServerLimits ServerLimits::FromEnvironment()
     limits.nMaxRequestBytes = EnvNumber("CORVANTIS_MAX_REQUEST_BYTES", limits.nMaxRequestBytes);
     limits.nMaxPendingBytes = EnvNumber("CORVANTIS_MAX_PENDING_BYTES", limits.nMaxPendingBytes);
     limits.nMaxUnsentBytes = EnvNumber("CORVANTIS_MAX_UNSENT_BYTES", limits.nMaxUnsentBytes);
-    limits.nReceiveTimeoutMs = static_cast<int>(EnvNumber("CORVANTIS_RECEIVE_TIMEOUT_MS", limits.nReceiveTimeoutMs));
-    limits.nVersionTimeoutMs = static_cast<int>(EnvNumber("CORVANTIS_VERSION_TIMEOUT_MS", limits.nVersionTimeoutMs));
+    limits.nReceiveTimeoutMs = EnvMilliseconds("CORVANTIS_RECEIVE_TIMEOUT_MS", limits.nReceiveTimeoutMs);
+    limits.nVersionTimeoutMs = EnvMilliseconds("CORVANTIS_VERSION_TIMEOUT_MS", limits.nVersionTimeoutMs);
     return limits;
 }
 

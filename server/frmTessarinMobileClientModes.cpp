@@ -142,7 +142,9 @@ void frmTessarinMobileClient::FinishReplies()
     });
     connect(this, &frmTessarinMobileClient::Unloaded, &loop, &QEventLoop::quit);
     look.start();
-    loop.exec();
+    // The window's commands wait: a dialog opened now would hold the end for as long as it is
+    // open, and a connection made now would only be closed again.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 void frmTessarinMobileClient::LoginToServer(const QString& mobileNo)

@@ -573,10 +573,10 @@ private slots:
     void slowReaderKeepsItsConnection()
     {
         QFETCH(bool, relay);
-        constexpr int kTimeoutMs = 1000;
-        // More than the system's send buffer takes at once, read at 800 KiB/s.
+        constexpr int kTimeoutMs = 2000;
+        // More than the system's send buffer takes at once, read at 400 KiB/s.
         constexpr qsizetype kDocumentNoLength = 5000000;
-        constexpr qsizetype kPerStep = 40 * 1024;
+        constexpr qsizetype kPerStep = 20 * 1024;
         constexpr int kStepMs = 50;
         constexpr int kReceiveBuffer = 64 * 1024;
         QProcessEnvironment limits;
@@ -630,7 +630,7 @@ private slots:
             QCOMPARE(Member(QString::fromLatin1(next), QStringLiteral("Status")), QStringLiteral("1"));
             // The one that took nothing was dropped with its line, and its connection ended.
             QVERIFY2(installation->NewestLogTextFrom(from).contains(
-                         QStringLiteral("|Send Time-out for Mobile No.9000000002 Client Index : 2 Reply made no progress within 1 "
+                         QStringLiteral("|Send Time-out for Mobile No.9000000002 Client Index : 2 Reply made no progress within 2 "
                                         "seconds. Connection closed.\r\n")),
                      qPrintable(LastLinesShort(installation->NewestLogTextFrom(from))));
             const QByteArray got = ReadUntil(stalled, [](const QByteArray&) { return false; }, &closed);
@@ -643,7 +643,7 @@ private slots:
             QVERIFY(after.isEmpty());
             ::close(fd);
         }
-        qInfo("a reply of %lld bytes taken at 800 KiB/s in %lld ms, with a send time-out of %d ms", qint64(reply.size()), took,
+        qInfo("a reply of %lld bytes taken at 400 KiB/s in %lld ms, with a send time-out of %d ms", qint64(reply.size()), took,
               kTimeoutMs);
     }
 
@@ -652,7 +652,7 @@ private slots:
     // send time-outs: it is dropped with its line, and the program ends as at any stop.
     void stopDoesNotWaitOnAReaderTooSlowToFinish()
     {
-        constexpr int kTimeoutMs = 1000;
+        constexpr int kTimeoutMs = 2000;
         // Read whole at this pace it would take about 30 s.
         constexpr qsizetype kDocumentNoLength = 5000000;
         constexpr qsizetype kPerStep = 8 * 1024;
@@ -686,7 +686,7 @@ private slots:
                             + LastLinesShort(log)));
         // It was taking all along: the stop waited two time-outs, not the whole reply.
         QVERIFY2(reply.size() > 4 * kPerStep, qPrintable(QString::number(reply.size())));
-        QVERIFY2(log.contains(QStringLiteral("|Send Time-out for Mobile No.9000000001 Client Index : 1 Reply not taken within 2 "
+        QVERIFY2(log.contains(QStringLiteral("|Send Time-out for Mobile No.9000000001 Client Index : 1 Reply not taken within 4 "
                                              "seconds of the stop. Connection closed.\r\n")),
                  qPrintable(LastLinesShort(log)));
         QVERIFY(!log.contains(QStringLiteral("Reply made no progress")));
