@@ -493,7 +493,7 @@ bool LogDateEdit::CommonEntryKey(QKeyEvent* event)
     }
     if (IsStepKey(event) || IsCalendarKey(event)) {
         // They work on a date: on the entry's where it gives one, else they wait for one.
-        if (IsCalendarKey(event) || TypedDate(m_entry == Entry::Parts ? PartsText() : m_typed).isValid()) {
+        if (IsCalendarKey(event) || TypedDate(EntryText()).isValid()) {
             if (!IsCalendarKey(event))
                 EndTyping(true);
             KeyWithoutEntry(event, plain);
@@ -502,7 +502,7 @@ bool LogDateEdit::CommonEntryKey(QKeyEvent* event)
     }
     if (event->matches(QKeySequence::SelectAll)) {
         // All of it selected, to be typed anew; an entry that gives a date has given it.
-        if (TypedDate(m_entry == Entry::Parts ? PartsText() : m_typed).isValid())
+        if (TypedDate(EntryText()).isValid())
             EndTyping(true);
         m_edit->selectAll();
         return true;
@@ -667,6 +667,11 @@ QString LogDateEdit::PartsText() const
     return m_parts[0] + QLatin1Char('/') + m_parts[1] + QLatin1Char('/') + m_parts[2];
 }
 
+QString LogDateEdit::EntryText() const
+{
+    return m_entry == Entry::Parts ? PartsText() : m_typed;
+}
+
 void LogDateEdit::FollowParts()
 {
     // The box's date follows the parts while they give a date, so that what is typed is what a
@@ -721,7 +726,7 @@ bool LogDateEdit::EndTyping(bool take)
     if (m_entry == Entry::None)
         return true;
     const bool parts = m_entry == Entry::Parts;
-    const QString typed = parts ? PartsText() : m_typed;
+    const QString typed = EntryText();
     m_entry = Entry::None;
     m_typed.clear();
     const QDate given = take ? TypedDate(typed) : QDate();
@@ -766,7 +771,7 @@ void LogDateEdit::contextMenuEvent(QContextMenuEvent* event)
     QAction* all = menu.addAction(tr("Select All") + shortcut(QKeySequence::SelectAll));
     all->setEnabled(!AllSelected());
     menu.addSeparator();
-    const bool dated = m_entry == Entry::None || TypedDate(m_entry == Entry::Parts ? PartsText() : m_typed).isValid();
+    const bool dated = m_entry == Entry::None || TypedDate(EntryText()).isValid();
     const int part = CurrentPart();
     QAction* up = menu.addAction(tr("&Step up"));
     up->setEnabled(dated && Stepped(part, 1) != m_date);
@@ -856,7 +861,7 @@ void LogDateEdit::wheelEvent(QWheelEvent* event)
     }
     event->accept();
     // The wheel steps the date the entry gives, when it gives one; until then it waits.
-    if (m_entry != Entry::None && !TypedDate(m_entry == Entry::Parts ? PartsText() : m_typed).isValid())
+    if (m_entry != Entry::None && !TypedDate(EntryText()).isValid())
         return;
     EndTyping(true);
     m_wheelRemainder += event->angleDelta().y();

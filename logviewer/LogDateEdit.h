@@ -126,6 +126,8 @@ private:
     // The parts are shown as typed; the box's date follows them where they give one.
     void FollowParts();
     QString PartsText() const;
+    // The text of the entry under way, whole or in parts.
+    QString EntryText() const;
     void RememberShown();
     static int PartWidth(int part);
     static int PartStart(int part);

@@ -171,6 +171,8 @@ private:
     // ones sorted in among them.
     void KeepLogOrder();
     qint64 LogOrderOf(const platform::XArrayDB& rows, int row) const;
+    // Gives the row (known by its RequestID) its place among all the rows.
+    void SetLogOrder(const platform::XArrayDB& rows, int row, qint64 place);
     // Fills "@pDatabaseName" and "@pLogTableName" of a request-log statement.
     QString LogStatement(const QString& statement) const;
     void RaiseMessage(const QString& description, qint32 number, qint32 button, qint32 cancelButton);
@@ -199,6 +201,9 @@ private:
     bool MovedAlready(qint64 rowBefore);
     // The column whose value the request-log table would refuse ("" when none).
     static QString RefusedColumn(const RequestJournal::Record& request);
+    // Whether the journal record brings a row into the table: a request it takes (its reply
+    // goes into the same row).
+    static bool BringsRow(const RequestJournal::Record& record);
     // True, with the failure said as the table's own refusal would be, when it would refuse
     // the request's row: the row is left out.
     bool Refused(const RequestJournal::Record& request);

@@ -159,6 +159,14 @@ platform::XArrayDB::SortType SortTypeOf(int col)
         return platform::XArrayDB::XTYPE_STRING;
     return platform::XArrayDB::XTYPE_DEFAULT;
 }
+// The RequestID of a log row (its first column); none when it holds no number.
+std::optional<qint64> RequestIDOf(const platform::XArrayDB& rows, int row)
+{
+    bool isNumber = false;
+    const qint64 requestID = rows.Value(row, 0).toLongLong(&isNumber);
+    return isNumber ? std::optional<qint64>(requestID) : std::nullopt;
+}
+
 }  // namespace
 
 QString clsSetup::LogStatement(const QString& statement) const
@@ -485,9 +493,7 @@ bool clsSetup::OpenRequestJournal(const QString& path)
     }
     // Counted as rows of the table: a request and its reply are one row, and a reply whose
     // request moved before brings none.
-    const auto rows = std::count_if(m_journalQueue.cbegin(), m_journalQueue.cend(), [](const Record& record) {
-        return record.kind == Record::Request && RefusedColumn(record).isEmpty();
-    });
+    const auto rows = std::count_if(m_journalQueue.cbegin(), m_journalQueue.cend(), BringsRow);
     emit ShowEvents(QStringLiteral("Moving ") + QString::number(rows)
                     + QStringLiteral(" request-log records left by the last run into LogData."));
     FlushRequestLog();
@@ -496,12 +502,9 @@ bool clsSetup::OpenRequestJournal(const QString& path)
 
 bool clsSetup::MovedAlready(qint64 rowBefore)
 {
-    using Record = RequestJournal::Record;
     // The last request the table takes; a file of replies only is moved again, which changes
     // nothing.
-    const auto last = std::find_if(m_journalQueue.crbegin(), m_journalQueue.crend(), [](const Record& r) {
-        return r.kind == Record::Request && RefusedColumn(r).isEmpty();
-    });
+    const auto last = std::find_if(m_journalQueue.crbegin(), m_journalQueue.crend(), BringsRow);
     if (last == m_journalQueue.crend())
         return false;
     try {
@@ -517,6 +520,11 @@ bool clsSetup::MovedAlready(qint64 rowBefore)
         DropLogWriter();
         return false;  // the move will meet the same failure and say so
     }
+}
+
+bool clsSetup::BringsRow(const RequestJournal::Record& record)
+{
+    return record.kind == RequestJournal::Record::Request && RefusedColumn(record).isEmpty();
 }
 
 QString clsSetup::RefusedColumn(const RequestJournal::Record& request)
@@ -682,10 +690,7 @@ void clsSetup::GetLogData(const QDate& pStartDate, const QDate& pLastDate)
             const int row = xLogData.AppendRow();
             for (int col = 0; col <= 8; ++col)
                 xLogData.SetValue(row, col, m_recordset.Field(col).ToVariant());
-            bool isNumber = false;
-            const qint64 requestID = xLogData.Value(row, 0).toLongLong(&isNumber);
-            if (isNumber)
-                m_logOrder.insert(requestID, row);
+            SetLogOrder(xLogData, row, row);
             m_recordset.MoveNext();
         }
         nSortColumnNo = 1;
@@ -740,9 +745,14 @@ void clsSetup::Sort(qint16& pCol)
 
 qint64 clsSetup::LogOrderOf(const platform::XArrayDB& rows, int row) const
 {
-    bool isNumber = false;
-    const qint64 requestID = rows.Value(row, 0).toLongLong(&isNumber);
-    return isNumber ? m_logOrder.value(requestID, std::numeric_limits<qint64>::max()) : std::numeric_limits<qint64>::max();
+    const std::optional<qint64> requestID = RequestIDOf(rows, row);
+    return requestID ? m_logOrder.value(*requestID, std::numeric_limits<qint64>::max()) : std::numeric_limits<qint64>::max();
+}
+
+void clsSetup::SetLogOrder(const platform::XArrayDB& rows, int row, qint64 place)
+{
+    if (const std::optional<qint64> requestID = RequestIDOf(rows, row))
+        m_logOrder.insert(*requestID, place);
 }
 
 void clsSetup::SortLogData()
@@ -758,15 +768,9 @@ void clsSetup::SortLogData()
 
 void clsSetup::KeepLogOrder()
 {
-    const auto keep = [this](const platform::XArrayDB& rows, int row, qint64 place) {
-        bool isNumber = false;
-        const qint64 requestID = rows.Value(row, 0).toLongLong(&isNumber);
-        if (isNumber)
-            m_logOrder.insert(requestID, place);
-    };
     if (xFilteredLogData.RowCount() == 0) {
         for (int row = xLogData.LowerBound(1); row <= xLogData.UpperBound(1); ++row)
-            keep(xLogData, row, row - xLogData.LowerBound(1));
+            SetLogOrder(xLogData, row, row - xLogData.LowerBound(1));
         return;
     }
     // The hidden rows are sorted in among those on show by the same key, compared as the sort
@@ -784,7 +788,7 @@ void clsSetup::KeepLogOrder()
     }
     keys.QuickSort(0, all - 1, 0, static_cast<platform::XArrayDB::SortOrder>(eSortOrder), SortTypeOf(nSortColumnNo), ranks);
     for (int row = 0; row < all; ++row)
-        keep(keys, row, row);
+        SetLogOrder(keys, row, row);
 }
 
 void clsSetup::SetFilter(const QString& pFilterText)
