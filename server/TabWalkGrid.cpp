@@ -2,6 +2,8 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPaintEvent>
 
 #include <utility>
 
@@ -93,4 +95,21 @@ void TabWalkGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHin
         return;
     }
     QTableView::closeEditor(editor, next ? QAbstractItemDelegate::EditNextItem : QAbstractItemDelegate::EditPreviousItem);
+}
+
+void TabWalkGrid::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || !hasFocus())
+        return;
+    const QRect frame = visualRect(current).adjusted(1, 1, -2, -2);  // the pen drawn inside the cell
+    if (!frame.isValid() || !event->rect().intersects(frame))
+        return;
+    const bool selected = selectionModel() && selectionModel()->isSelected(current);
+    const QPalette::ColorGroup group = isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+    const QColor behind = palette().color(group, selected ? QPalette::Highlight : QPalette::Base);
+    QPainter painter(viewport());
+    painter.setPen(behind.value() >= 128 ? Qt::black : Qt::white);
+    painter.drawRect(frame);
 }

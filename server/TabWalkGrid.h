@@ -13,6 +13,11 @@ class QKeyEvent;
 // they leave the grid for the next or the previous control of the window. Ctrl+Tab and
 // Ctrl+Shift+Tab leave it from any cell. An edit under way is kept when the grid is left, and
 // the current cell stays where it was.
+//
+// While the grid has the focus its current cell is framed in black or white, whichever stands
+// out from the cell's colour: the current row is painted as selected from end to end, and the
+// frame the style draws in a shade of that colour (if at all) is lost in it, so a keyboard user
+// could not tell where Space or typing will land.
 class TabWalkGrid : public QTableView {
     Q_OBJECT
 public:
@@ -24,6 +29,7 @@ protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     // Tab's way: forward or back, and whether Ctrl is held, which leaves from any cell.

@@ -117,6 +117,38 @@ void AddLocation(platform::XArrayDB& locations, const QString& folder)
     locations.SetValue(r, 1, folder);
 }
 
+// How much of a cell's edge, one or two pixels inside its bounds, looks otherwise in `with` than
+// in `without`: the share of the pixels of that ring (the one that differs most) whose colour
+// differs clearly (by a third of the scale over red, green and blue together), so that a frame
+// drawn in a shade of the cell's own colour, which the eye does not find, does not count.
+double EdgeChanged(const QImage& with, const QImage& without, const QRect& cell)
+{
+    double most = 0;
+    for (int inset = 1; inset <= 2; ++inset) {
+        const QRect edge = cell.adjusted(inset, inset, -inset, -inset);
+        QList<QPoint> points;
+        for (int x = edge.left(); x <= edge.right(); ++x)
+            points << QPoint(x, edge.top()) << QPoint(x, edge.bottom());
+        for (int y = edge.top() + 1; y < edge.bottom(); ++y)
+            points << QPoint(edge.left(), y) << QPoint(edge.right(), y);
+        int changed = 0;
+        for (const QPoint& p : points) {
+            const QColor a = with.pixelColor(p), b = without.pixelColor(p);
+            changed += qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) >= 255;
+        }
+        if (!points.isEmpty())
+            most = std::max(most, double(changed) / points.size());
+    }
+    return most;
+}
+
+// What the grid shows, at the scale of its cells.
+QImage Shown(QTableView* grid)
+{
+    QApplication::processEvents();
+    return grid->viewport()->grab().toImage().scaled(grid->viewport()->size());
+}
+
 }  // namespace
 
 class TestSetupDialogWindow : public QObject {
@@ -366,6 +398,52 @@ private slots:
         QCOMPARE(d.dlg.EditedMobiles().RowCount(), 2);
         QCOMPARE(d.texts(), QStringList());
         QVERIFY(d.dlg.isVisible());
+    }
+
+    // The current cell of a list with the focus has a frame that stands out from the selected
+    // row around it, so that a keyboard user sees where Space or typing will land; it follows
+    // the cell that Tab walks to, frames no other cell, and goes when the list is left.
+    void currentCellIsFramed_data()
+    {
+        QTest::addColumn<QString>("grid");
+        QTest::addColumn<int>("row");
+        QTest::newRow("mobiles") << "TDBGMobile" << 1;
+        QTest::newRow("companies") << "TDBGCompany" << 2;
+    }
+    void currentCellIsFramed()
+    {
+        QFETCH(QString, grid);
+        QFETCH(int, row);
+        Installation inst;
+        Dialog d(*inst.setup);
+        QVERIFY(d.open());
+        QTableView* view = d.grid(grid);
+        GoToCell(&d.dlg, view, row, 1);
+        if (QTest::currentTestFailed())
+            return;
+        const QRect second = view->visualRect(view->model()->index(row, 1));
+        const QRect third = view->visualRect(view->model()->index(row, 2));
+        const QRect fourth = view->visualRect(view->model()->index(row, 3));
+        QTRY_VERIFY_WITH_TIMEOUT(view->hasFocus(), kPatienceMs);
+        const QImage onSecond = Shown(view);
+        Key(&d.dlg, Qt::Key_Tab);
+        QTRY_COMPARE_WITH_TIMEOUT(view->currentIndex(), view->model()->index(row, 2), kPatienceMs);
+        const QImage onThird = Shown(view);
+
+        // The same selected row, the current cell moved from one cell to the next by Tab.
+        QVERIFY2(EdgeChanged(onSecond, onThird, second) > 0.9,
+                 qPrintable(QStringLiteral("the edge of the current cell differs from the same cell not current at %1 of its pixels")
+                                .arg(EdgeChanged(onSecond, onThird, second))));
+        QVERIFY(EdgeChanged(onThird, onSecond, third) > 0.9);
+        QCOMPARE(EdgeChanged(onSecond, onThird, fourth), 0.0);
+
+        // Left with Ctrl+Tab: the cell is current still, and framed no more.
+        Key(&d.dlg, Qt::Key_Tab, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->hasFocus(), kPatienceMs);
+        QCOMPARE(view->currentIndex(), view->model()->index(row, 2));
+        const QImage left = Shown(view);
+        QVERIFY(EdgeChanged(onThird, left, third) > 0.9);
+        QCOMPARE(EdgeChanged(onSecond, left, fourth), 0.0);
     }
 
     // A button with the focus is pressed by Space, and by Enter as well; Enter elsewhere presses
