@@ -490,10 +490,13 @@ void LogDateEdit::RemoveSelected(bool copy)
 
 void LogDateEdit::Undo(bool redo)
 {
-    if (redo)
+    // Typing goes on where the edit taken back or made again leaves the caret.
+    if (redo && m_edit->isRedoAvailable())
         m_edit->redo();
-    else
+    else if (!redo && m_edit->isUndoAvailable())
         m_edit->undo();
+    else
+        return;
     m_typedAt = m_edit->cursorPosition();
 }
 
