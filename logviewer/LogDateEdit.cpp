@@ -28,6 +28,9 @@ namespace logviewer {
 namespace {
 const char* const kCausesValidation = "causesValidation";
 const QString kFormat = QStringLiteral("dd/MM/yyyy");
+// The format's places as the text box's input mask: digits are typed over the "_", and the
+// slashes keep their places.
+const QString kMask = QStringLiteral("99/99/9999;_");
 // What an empty box shows: the places of the parts, none typed.
 const QString kEmptyMask = QStringLiteral("__/__/____");
 // The range a date spin box gives by default, kept so that the same dates are taken.
@@ -42,26 +45,6 @@ bool IsDigit(QChar c)
 bool IsSeparator(QChar c)
 {
     return QStringLiteral("/-.").contains(c);
-}
-
-bool IsTypedDigit(const QKeyEvent* event)
-{
-    const QString text = event->text();
-    return text.size() == 1 && IsDigit(text.at(0));
-}
-
-bool IsTypedSeparator(const QKeyEvent* event)
-{
-    const QString text = event->text();
-    return text.size() == 1 && IsSeparator(text.at(0));
-}
-
-// A key that types a character (that the box does not take) rather than commanding something.
-bool IsTypedText(const QKeyEvent* event)
-{
-    const QString text = event->text();
-    return !text.isEmpty() && text.at(0).isPrint() &&
-           !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 }
 
 bool IsStepKey(const QKeyEvent* event)
@@ -84,16 +67,37 @@ bool IsEnter(const QKeyEvent* event)
     return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
 }
 
-// The date a text gives as dd/mm/yyyy, dd/mm/yy (20yy), ddmmyyyy or ddmmyy; day and month may
-// have one digit where separators ("/", "-" or ".") stand between them. Invalid when the text
-// is none of these or names no day.
-QDate ParseTyped(const QString& text)
+// The keys with which a text box removes the selection, or text before or after the caret.
+bool IsRemovingKey(const QKeyEvent* event)
 {
+    return event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete ||
+           event->matches(QKeySequence::DeleteEndOfLine) || event->matches(QKeySequence::DeleteCompleteLine);
+}
+
+bool IsRedoKey(const QKeyEvent* event)
+{
+    // Ctrl+Y too, as on Windows, where the platform's own key is another.
+    return event->matches(QKeySequence::Redo) ||
+           (event->key() == Qt::Key_Y && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier);
+}
+
+// The date a text gives as dd/mm/yyyy, dd/mm/yy (20yy), ddmmyyyy or ddmmyy; day and month may
+// have one digit where separators ("/", "-" or ".") stand between them. A text in the box's mask
+// gives a date the same way when each part's digits stand at its start, its places after them
+// blank ("5_/1_/26__" is 5/1/26). Invalid when the text is none of these or names no day.
+QDate ParseTyped(QString text)
+{
+    static const QRegularExpression masked(QStringLiteral("^(\\d\\d|\\d_)/(\\d\\d|\\d_)/(\\d{4}|\\d\\d__)$"));
     static const QRegularExpression separated(QStringLiteral("^(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{2}|\\d{4})$"));
     static const QRegularExpression digits(QStringLiteral("^(\\d{2})(\\d{2})(\\d{2}|\\d{4})$"));
-    QRegularExpressionMatch match = separated.match(text.trimmed());
+    if (text.contains(u'_')) {
+        if (!masked.match(text).hasMatch())
+            return {};
+        text.remove(u'_');
+    }
+    QRegularExpressionMatch match = separated.match(text);
     if (!match.hasMatch())
-        match = digits.match(text.trimmed());
+        match = digits.match(text);
     if (!match.hasMatch())
         return {};
     int year = match.captured(3).toInt();
@@ -127,13 +131,16 @@ LogDateEdit::LogDateEdit(QWidget* parent) : QWidget(parent), m_date(2000, 1, 1)
 {
     m_edit = new QLineEdit(this);
     m_edit->setFrame(false);
-    // The box holds the focus and hands the text box its keys: what is typed goes through the
-    // box's own rules, never straight into the text.
+    // The box holds the focus and hands the text box the keys that are not the box's own.
     m_edit->setFocusProxy(this);
     m_edit->setFocusPolicy(Qt::StrongFocus);
     m_edit->setContextMenuPolicy(Qt::NoContextMenu);  // the box's own menu
     m_edit->setAcceptDrops(false);
+    m_edit->setInputMask(kMask);
+    // A whole date typed over the box and emptied again shows the places of the parts.
+    m_edit->setPlaceholderText(kEmptyMask);
     m_edit->installEventFilter(this);
+    connect(m_edit, &QLineEdit::textEdited, this, &LogDateEdit::Edited);
     // The wheel gives no focus: turned over a box that lacks it, it would change the date with
     // no check, while another box keeps the focus.
     setFocusPolicy(Qt::StrongFocus);
@@ -157,14 +164,14 @@ void LogDateEdit::setDate(const QDate& date)
 {
     if (!date.isValid())
         return;
-    m_entry = Entry::None;
-    m_typed.clear();
+    m_entry = false;
     ShowDate(std::clamp(date, minimumDate(), maximumDate()));
 }
 
 QString LogDateEdit::text() const
 {
-    return m_edit->text();
+    const QString shown = m_edit->displayText();
+    return shown.isEmpty() ? kEmptyMask : shown;
 }
 
 QString LogDateEdit::displayFormat() const
@@ -267,22 +274,33 @@ QDate LogDateEdit::TypedDate(const QString& text) const
 void LogDateEdit::ShowDate(const QDate& date)
 {
     m_date = date;
-    // The part or the caret stays where it was.
+    const bool whole = !Masked();
     const bool selected = m_edit->hasSelectedText();
     const int start = selected ? m_edit->selectionStart() : m_edit->cursorPosition();
-    const int length = static_cast<int>(m_edit->selectedText().size());
+    const int length = m_edit->selectionLength();
     const QSignalBlocker blocker(m_edit);
+    if (whole)
+        m_edit->setInputMask(kMask);
     m_edit->setText(date.toString(kFormat));
-    if (selected)
+    // The part or the caret stays where it was; after a whole date typed over the box, at its
+    // end, where the typing ended.
+    if (whole)
+        m_edit->end(false);
+    else if (selected)
         m_edit->setSelection(start, length);
     else
         m_edit->setCursorPosition(start);
-    RememberShown();
+    m_typedAt = -1;
+}
+
+bool LogDateEdit::Masked() const
+{
+    return !m_edit->inputMask().isEmpty();
 }
 
 bool LogDateEdit::AllSelected() const
 {
-    return m_edit->hasSelectedText() && m_edit->selectedText() == m_edit->text();
+    return m_edit->hasSelectedText() && m_edit->selectionLength() == m_edit->displayText().size();
 }
 
 int LogDateEdit::CurrentPart() const
@@ -294,6 +312,7 @@ void LogDateEdit::SelectPart(int part)
 {
     part = std::clamp(part, 0, 2);
     m_edit->setSelection(PartStart(part), PartWidth(part));
+    m_typedAt = -1;
 }
 
 QDate LogDateEdit::Stepped(int part, int steps) const
@@ -320,92 +339,188 @@ void LogDateEdit::StepBy(int steps)
     const int part = CurrentPart();
     ShowDate(Stepped(part, steps));
     SelectPart(part);
-    RememberShown();
 }
 
 void LogDateEdit::keyPressEvent(QKeyEvent* event)
 {
-    const bool plain = !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
-    if (event->matches(QKeySequence::Paste)) {
-        Paste();
-        event->accept();
+    event->accept();
+    if (event->matches(QKeySequence::Cancel)) {
+        // Escape gives up the entry: the box shows its date again.
+        if (m_entry)
+            EndTyping(false);
+        else
+            event->ignore();
         return;
     }
-    if (m_entry == Entry::Whole)
-        WholeKey(event, plain);
-    else if (m_entry == Entry::Parts)
-        PartsKey(event, plain);
-    else
-        KeyWithoutEntry(event, plain);
-}
-
-void LogDateEdit::KeyWithoutEntry(QKeyEvent* event, bool plain)
-{
-    event->accept();
+    if (IsEnter(event)) {
+        // Enter ends the entry: the date it gives is taken, the date stands selected and Enter
+        // goes on to the window; or the entry is refused and said.
+        if (EndTyping(true)) {
+            m_edit->selectAll();
+            event->ignore();
+        }
+        return;
+    }
     if (IsCalendarKey(event)) {
         OpenCalendar();
         return;
     }
-    const bool shift = event->modifiers() & Qt::ShiftModifier;
-    if (plain && IsTypedDigit(event)) {
-        // A digit typed over the whole selected text starts a whole date, as in a text box;
-        // anywhere else it starts the part that holds the caret or the selection.
-        if (AllSelected()) {
-            BeginEntry(Entry::Whole);
-            AddTyped(event->text());
-        } else {
-            BeginEntry(Entry::Parts);
-            m_part = CurrentPart();
-            PartDigit(event->text().at(0));
-        }
-        return;
-    }
-    if (plain && IsTypedSeparator(event)) {
-        // A separator ends the part being typed and goes on to the next one; a part still
-        // selected whole (reached just now, its digits all typed) has nothing to end.
-        const int part = CurrentPart();
-        const bool untouched = m_edit->hasSelectedText() && m_edit->selectionStart() == PartStart(part) &&
-                               m_edit->selectedText().size() == PartWidth(part);
-        if (!untouched)
-            StepPart(true);
-        return;
-    }
-    if (plain && !shift && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) {
-        StepPart(event->key() == Qt::Key_Right);
-        return;
-    }
-    if (plain && (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete)) {
-        // Emptied text is shown as such, in its mask, and judged when the entry ends.
-        if (AllSelected()) {
-            BeginWholeOver();
-            ShowTyped();
-        } else {
-            BeginEntry(Entry::Parts);
-            m_part = CurrentPart();
-            m_partFresh = m_edit->hasSelectedText();
-            ClearPart(event->key() == Qt::Key_Backspace);
-        }
-        return;
-    }
     if (IsStepKey(event)) {
-        const bool page = event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown;
-        const bool up = event->key() == Qt::Key_Up || event->key() == Qt::Key_PageUp;
-        StepBy((up ? 1 : -1) * (page ? 10 : 1));
+        // They work on a date: on the entry's where it gives one, else they wait for one.
+        if (!m_entry || TypedDate(text()).isValid()) {
+            EndTyping(true);
+            const bool page = event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown;
+            const bool up = event->key() == Qt::Key_Up || event->key() == Qt::Key_PageUp;
+            StepBy((up ? 1 : -1) * (page ? 10 : 1));
+        }
         return;
     }
-    if (IsEnter(event)) {
-        // The date stands selected, and Enter goes on to the window.
-        m_edit->selectAll();
-        event->ignore();
+    if (event->matches(QKeySequence::Paste)) {
+        Paste();
         return;
     }
     if (event->matches(QKeySequence::Cut)) {
-        Cut();
+        RemoveSelected(true);
         return;
     }
-    if (EditKey(event) || IsTypedText(event))
+    if (event->matches(QKeySequence::SelectAll)) {
+        SelectAll();
+        return;
+    }
+    if (event->matches(QKeySequence::Undo) || IsRedoKey(event)) {
+        Undo(IsRedoKey(event));
+        return;
+    }
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const QString typed = event->text();
+    if (!typed.isEmpty() && typed.at(0).isPrint() && !(modifiers & Qt::ControlModifier)) {
+        // A character typed; with Alt (or Meta) the key is a command, not for the text.
+        if (modifiers & (Qt::AltModifier | Qt::MetaModifier))
+            event->ignore();
+        else
+            for (const QChar c : typed)
+                Type(c);
+        return;
+    }
+    const bool right = event->key() == Qt::Key_Right;
+    if (Masked() && modifiers == Qt::NoModifier && (right || event->key() == Qt::Key_Left)) {
+        // Left and Right go to the part before or after the one with the caret, and select it.
+        SelectPart(CurrentPart() + (right ? 1 : -1));
+        return;
+    }
+    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
+        event->ignore();  // for the window
+        return;
+    }
+    // The rest is the text box's own: the caret and the selection moved, the text copied, text
+    // removed. Handed to it directly: a key it does not take goes on from the box to the
+    // window, as any key the box leaves.
+    const bool removing = IsRemovingKey(event);
+    if (removing && Masked() && AllSelected())
+        BeginWhole();
+    static_cast<QObject*>(m_edit)->event(event);
+    m_typedAt = removing ? m_edit->cursorPosition() : -1;
+}
+
+void LogDateEdit::BeginWhole()
+{
+    const QString shown = m_edit->displayText();
+    const QSignalBlocker blocker(m_edit);
+    m_edit->setInputMask(QString());
+    m_edit->setText(shown);
+    m_edit->selectAll();
+}
+
+void LogDateEdit::Type(QChar c)
+{
+    if (!IsDigit(c) && !IsSeparator(c))
         return;  // no other character is typed into the box
-    event->ignore();
+    if (Masked() && AllSelected())
+        BeginWhole();  // a whole date typed over the box
+    if (!Masked()) {
+        m_edit->insert(QString(c));
+        return;
+    }
+    if (IsSeparator(c)) {
+        // A separator ends the part with the caret and goes on to the next, as the mask's slash
+        // does; at a part just reached, or a selected one, it has nothing to end.
+        if (!m_edit->hasSelectedText())
+            m_edit->insert(QStringLiteral("/"));
+        m_typedAt = -1;
+        return;
+    }
+    // A part reached otherwise than by typing in it is typed anew, from its start.
+    if (!m_edit->hasSelectedText() && m_edit->cursorPosition() != m_typedAt)
+        SelectPart(CurrentPart());
+    const int at = m_edit->hasSelectedText() ? m_edit->selectionStart() : m_edit->cursorPosition();
+    const int part = PartAt(at);
+    // A day from 4 or a month from 2 typed into an empty part can take no second digit: it is
+    // written with its 0, and the caret goes on to the next part.
+    const bool alone = part < 2 && at == PartStart(part) &&
+                       (m_edit->selectionEnd() > at + 1 || m_edit->displayText().at(at + 1) == u'_');
+    const bool ends = alone && c > (part == 0 ? u'3' : u'1');
+    m_edit->insert(ends ? QStringLiteral("0") + c : QString(c));
+    // Typing goes on in the part until it is full; the caret then stands at the next part,
+    // which is typed anew.
+    const int caret = m_edit->cursorPosition();
+    m_typedAt = caret == PartStart(1) || caret == PartStart(2) ? -1 : caret;
+}
+
+void LogDateEdit::Paste()
+{
+    // A paste is its characters typed, so that what typing leaves out it leaves out too, and
+    // nothing is judged before the entry ends.
+    const QString text = QGuiApplication::clipboard()->text();
+    for (const QChar c : text)
+        Type(c);
+}
+
+void LogDateEdit::RemoveSelected(bool copy)
+{
+    if (!m_edit->hasSelectedText())
+        return;
+    if (Masked() && AllSelected())
+        BeginWhole();
+    if (copy)
+        m_edit->cut();
+    else
+        m_edit->del();
+    m_typedAt = m_edit->cursorPosition();
+}
+
+void LogDateEdit::Undo(bool redo)
+{
+    // Typing goes on where the edit taken back or made again leaves the caret.
+    if (redo && m_edit->isRedoAvailable())
+        m_edit->redo();
+    else if (!redo && m_edit->isUndoAvailable())
+        m_edit->undo();
+    else
+        return;
+    m_typedAt = m_edit->cursorPosition();
+}
+
+void LogDateEdit::SelectAll()
+{
+    if (m_entry) {
+        const QDate typed = TypedDate(text());
+        if (typed.isValid())
+            m_dateBefore = typed;
+    }
+    m_edit->selectAll();
+}
+
+void LogDateEdit::Edited()
+{
+    // An entry begins with its first edit. The box's date follows it where it gives a date, so
+    // that a check made meanwhile sees the date typed; the entry is judged when it ends.
+    if (!m_entry) {
+        m_entry = true;
+        m_dateBefore = m_date;
+    }
+    const QDate typed = TypedDate(text());
+    if (typed.isValid())
+        m_date = typed;
 }
 
 void LogDateEdit::OpenCalendar()
@@ -456,168 +571,6 @@ void LogDateEdit::OpenCalendar()
     update();
 }
 
-bool LogDateEdit::EditKey(QKeyEvent* event)
-{
-    static const QKeySequence::StandardKey keys[] = {
-        QKeySequence::Copy,          QKeySequence::SelectAll,         QKeySequence::Deselect,
-        QKeySequence::SelectNextChar, QKeySequence::SelectPreviousChar, QKeySequence::SelectNextWord,
-        QKeySequence::SelectPreviousWord, QKeySequence::SelectStartOfLine, QKeySequence::SelectEndOfLine,
-        QKeySequence::SelectStartOfBlock, QKeySequence::SelectEndOfBlock, QKeySequence::SelectStartOfDocument,
-        QKeySequence::SelectEndOfDocument, QKeySequence::MoveToNextWord, QKeySequence::MoveToPreviousWord,
-        QKeySequence::MoveToStartOfLine, QKeySequence::MoveToEndOfLine, QKeySequence::MoveToStartOfBlock,
-        QKeySequence::MoveToEndOfBlock, QKeySequence::MoveToStartOfDocument, QKeySequence::MoveToEndOfDocument,
-    };
-    const bool edit = event->key() == Qt::Key_Home || event->key() == Qt::Key_End ||
-                      std::any_of(std::begin(keys), std::end(keys), [event](auto key) { return event->matches(key); });
-    if (!edit)
-        return false;
-    QCoreApplication::sendEvent(m_edit, event);
-    event->accept();
-    return true;
-}
-
-bool LogDateEdit::CommonEntryKey(QKeyEvent* event)
-{
-    const bool plain = !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
-    event->accept();
-    if (event->matches(QKeySequence::Cancel)) {
-        // Escape gives up the entry: the box shows its date again.
-        EndTyping(false);
-        return true;
-    }
-    if (IsEnter(event)) {
-        // Enter ends the entry: the date it gives is taken, or it is refused and said.
-        if (EndTyping(true))
-            KeyWithoutEntry(event, plain);
-        return true;
-    }
-    if (IsStepKey(event) || IsCalendarKey(event)) {
-        // They work on a date: on the entry's where it gives one, else they wait for one.
-        if (IsCalendarKey(event) || TypedDate(EntryText()).isValid()) {
-            if (!IsCalendarKey(event))
-                EndTyping(true);
-            KeyWithoutEntry(event, plain);
-        }
-        return true;
-    }
-    if (event->matches(QKeySequence::SelectAll)) {
-        // All of it selected, to be typed anew; an entry that gives a date has given it.
-        if (TypedDate(EntryText()).isValid())
-            EndTyping(true);
-        m_edit->selectAll();
-        return true;
-    }
-    if (event->matches(QKeySequence::Cut)) {
-        Cut();
-        return true;
-    }
-    if (EditKey(event) || IsTypedText(event))
-        return true;
-    event->ignore();
-    return false;
-}
-
-void LogDateEdit::WholeKey(QKeyEvent* event, bool plain)
-{
-    const bool shift = event->modifiers() & Qt::ShiftModifier;
-    event->accept();
-    if (plain && (IsTypedDigit(event) || IsTypedSeparator(event))) {
-        if (AllSelected())
-            m_typed.clear();
-        if (m_typed.size() < 10)
-            AddTyped(event->text());
-        return;
-    }
-    if (plain && (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete)) {
-        if (AllSelected())
-            m_typed.clear();
-        else if (event->key() == Qt::Key_Backspace)
-            m_typed.chop(1);
-        ShowTyped();
-        return;
-    }
-    const int key = event->key();
-    if (plain && !shift && (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home || key == Qt::Key_End))
-        return;  // a whole date is typed from its end
-    CommonEntryKey(event);
-}
-
-void LogDateEdit::PartsKey(QKeyEvent* event, bool plain)
-{
-    // A part chosen meanwhile (by the program, or with the selection keys) is the part typed
-    // next.
-    if (m_edit->selectionStart() != m_shownSelection || m_edit->cursorPosition() != m_shownCursor) {
-        m_part = CurrentPart();
-        m_partFresh = m_edit->hasSelectedText();
-    }
-    const bool shift = event->modifiers() & Qt::ShiftModifier;
-    const int key = event->key();
-    event->accept();
-    if (plain && IsTypedDigit(event)) {
-        if (AllSelected()) {
-            BeginWholeOver();
-            AddTyped(event->text());
-        } else {
-            PartDigit(event->text().at(0));
-        }
-    } else if (plain && IsTypedSeparator(event)) {
-        // Ends the part being typed; a part reached just now has nothing to end.
-        if (!m_partFresh && m_part < 2)
-            MoveToPart(m_part + 1);
-    } else if (plain && !shift && (key == Qt::Key_Left || key == Qt::Key_Right)) {
-        MoveToPart(m_part + (key == Qt::Key_Right ? 1 : -1));
-    } else if (plain && !shift && (key == Qt::Key_Home || key == Qt::Key_End)) {
-        MoveToPart(key == Qt::Key_Home ? 0 : 2);
-    } else if (plain && (key == Qt::Key_Backspace || key == Qt::Key_Delete)) {
-        if (AllSelected()) {
-            BeginWholeOver();
-            ShowTyped();
-        } else {
-            ClearPart(key == Qt::Key_Backspace);
-        }
-    } else {
-        CommonEntryKey(event);
-    }
-}
-
-void LogDateEdit::ClearPart(bool backspace)
-{
-    QString& part = m_parts[m_part];
-    if (m_partFresh)
-        part.clear();
-    else if (backspace)
-        part.chop(1);
-    m_partFresh = false;
-    FollowParts();
-}
-
-void LogDateEdit::StepPart(bool next)
-{
-    const int part = CurrentPart();
-    SelectPart(part + (next ? 1 : -1));
-}
-
-void LogDateEdit::BeginEntry(Entry entry)
-{
-    m_entry = entry;
-    m_dateBefore = m_date;
-    m_typed.clear();
-    const QDate d = m_dateBefore;
-    m_parts[0] = QStringLiteral("%1").arg(d.day(), 2, 10, QLatin1Char('0'));
-    m_parts[1] = QStringLiteral("%1").arg(d.month(), 2, 10, QLatin1Char('0'));
-    m_parts[2] = QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'));
-    m_part = 0;
-    m_partFresh = true;
-}
-
-void LogDateEdit::BeginWholeOver()
-{
-    if (m_entry == Entry::None)
-        BeginEntry(Entry::Whole);
-    m_entry = Entry::Whole;
-    m_typed.clear();
-}
-
 int LogDateEdit::PartWidth(int part)
 {
     return part == 2 ? 4 : 2;
@@ -630,121 +583,26 @@ int LogDateEdit::PartStart(int part)
 
 int LogDateEdit::PartAt(int position)
 {
-    // The parts stand where the format "dd/MM/yyyy" puts them, in the box's date and in the
-    // parts shown as they are typed alike.
+    // The parts stand where the format "dd/MM/yyyy" puts them.
     return position <= 2 ? 0 : position <= 5 ? 1 : 2;
-}
-
-void LogDateEdit::PartDigit(QChar c)
-{
-    QString& part = m_parts[m_part];
-    if (m_partFresh)
-        part.clear();
-    m_partFresh = false;
-    if (part.size() < PartWidth(m_part))
-        part += c;
-    // A day from 4 and a month from 2 can take no second digit.
-    const bool ended = part.size() == PartWidth(m_part) ||
-                       (m_part < 2 && part.size() == 1 && c > (m_part == 0 ? u'3' : u'1'));
-    if (ended && m_part < 2)
-        MoveToPart(m_part + 1);
-    else
-        FollowParts();  // the year is the last part: the entry goes on until it ends
-}
-
-void LogDateEdit::MoveToPart(int part)
-{
-    QString& left = m_parts[m_part];
-    if (m_part < 2 && left.size() == 1)
-        left.prepend(QLatin1Char('0'));
-    m_part = std::clamp(part, 0, 2);
-    m_partFresh = true;
-    FollowParts();
-}
-
-QString LogDateEdit::PartsText() const
-{
-    return m_parts[0] + QLatin1Char('/') + m_parts[1] + QLatin1Char('/') + m_parts[2];
-}
-
-QString LogDateEdit::EntryText() const
-{
-    return m_entry == Entry::Parts ? PartsText() : m_typed;
-}
-
-void LogDateEdit::FollowParts()
-{
-    // The box's date follows the parts while they give a date, so that what is typed is what a
-    // check made meanwhile sees; the entry itself is judged as a whole when it ends.
-    const QDate typed = TypedDate(PartsText());
-    if (typed.isValid())
-        m_date = typed;
-    // Shown in the mask of the format, the missing digits as "_", so that the parts keep their
-    // places while a part is half typed or emptied.
-    QString text;
-    for (int i = 0; i < 3; ++i) {
-        text += m_parts[i].leftJustified(PartWidth(i), QLatin1Char('_'));
-        if (i < 2)
-            text += QLatin1Char('/');
-    }
-    const QSignalBlocker blocker(m_edit);
-    m_edit->setText(text);
-    if (m_partFresh)
-        m_edit->setSelection(PartStart(m_part), PartWidth(m_part));
-    else
-        m_edit->setCursorPosition(PartStart(m_part) + static_cast<int>(m_parts[m_part].size()));
-    RememberShown();
-}
-
-void LogDateEdit::RememberShown()
-{
-    m_shownSelection = m_edit->selectionStart();
-    m_shownCursor = m_edit->cursorPosition();
-}
-
-void LogDateEdit::AddTyped(const QString& text)
-{
-    m_typed += text;
-    ShowTyped();
-}
-
-void LogDateEdit::ShowTyped()
-{
-    // Shown as typed (an emptied box as its mask); the box's date follows where the text gives
-    // one, and the entry is judged only when it ends.
-    const QDate typed = TypedDate(m_typed);
-    if (typed.isValid())
-        m_date = typed;
-    const QSignalBlocker blocker(m_edit);
-    m_edit->setText(m_typed.isEmpty() ? kEmptyMask : m_typed);
-    m_edit->setCursorPosition(static_cast<int>(m_typed.size()));
-    RememberShown();
 }
 
 bool LogDateEdit::EndTyping(bool take)
 {
-    if (m_entry == Entry::None)
+    if (!m_entry)
         return true;
-    const bool parts = m_entry == Entry::Parts;
-    const QString typed = EntryText();
-    m_entry = Entry::None;
-    m_typed.clear();
-    const QDate given = take ? TypedDate(typed) : QDate();
+    m_entry = false;
+    const QString shown = text();
+    const QDate given = take ? TypedDate(shown) : QDate();
     // The box shows its date in its format again: the one the entry gave, or, when it is not
     // taken, the one the box had when the entry began.
     ShowDate(given.isValid() ? given : m_dateBefore);
-    if (!take || given.isValid()) {
-        if (parts)
-            SelectPart(m_part);
-        RememberShown();
+    if (!take || given.isValid())
         return true;
-    }
     m_edit->selectAll();  // ready for the date to be typed again
-    RememberShown();
-    const QString said = typed.isEmpty() ? kEmptyMask : typed;
     // Said once the key, click or focus move under way is handled: a box opened in the middle
     // of a press would take its release, and one opened in a focus move would fight it.
-    QMetaObject::invokeMethod(this, [this, said] { emit NotADate(said); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, shown] { emit NotADate(shown); }, Qt::QueuedConnection);
     return false;
 }
 
@@ -758,6 +616,11 @@ void LogDateEdit::contextMenuEvent(QContextMenuEvent* event)
     const auto shortcut = [](QKeySequence::StandardKey key) {
         return QLatin1Char('\t') + QKeySequence(key).toString(QKeySequence::NativeText);
     };
+    QAction* undo = menu.addAction(tr("&Undo") + shortcut(QKeySequence::Undo));
+    undo->setEnabled(m_edit->isUndoAvailable());
+    QAction* redo = menu.addAction(tr("&Redo") + shortcut(QKeySequence::Redo));
+    redo->setEnabled(m_edit->isRedoAvailable());
+    menu.addSeparator();
     const bool selected = m_edit->hasSelectedText();
     QAction* cut = menu.addAction(tr("Cu&t") + shortcut(QKeySequence::Cut));
     cut->setEnabled(selected);
@@ -771,7 +634,7 @@ void LogDateEdit::contextMenuEvent(QContextMenuEvent* event)
     QAction* all = menu.addAction(tr("Select All") + shortcut(QKeySequence::SelectAll));
     all->setEnabled(!AllSelected());
     menu.addSeparator();
-    const bool dated = m_entry == Entry::None || TypedDate(EntryText()).isValid();
+    const bool dated = !m_entry || TypedDate(text()).isValid();
     const int part = CurrentPart();
     QAction* up = menu.addAction(tr("&Step up"));
     up->setEnabled(dated && Stepped(part, 1) != m_date);
@@ -782,64 +645,20 @@ void LogDateEdit::contextMenuEvent(QContextMenuEvent* event)
     const QAction* chosen = menu.exec(at);
     if (!self || !chosen)
         return;
-    if (chosen == cut) {
-        Cut();
+    if (chosen == undo || chosen == redo) {
+        Undo(chosen == redo);
+    } else if (chosen == cut || chosen == remove) {
+        RemoveSelected(chosen == cut);
     } else if (chosen == copy) {
         m_edit->copy();
     } else if (chosen == paste) {
         Paste();
-    } else if (chosen == remove) {
-        DeleteSelected();
     } else if (chosen == all) {
-        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
-        CommonEntryKey(&key);
+        SelectAll();
     } else if (chosen == up || chosen == down) {
         EndTyping(true);
         StepBy(chosen == up ? 1 : -1);
     }
-}
-
-void LogDateEdit::Paste()
-{
-    // A pasted text is the same text typed where the caret or the selection stands, so that the
-    // same forms are taken and one that is no date is said when the entry ends.
-    const QString text = QGuiApplication::clipboard()->text().trimmed();
-    if (text.isEmpty())
-        return;
-    const bool over = AllSelected();
-    const bool whole = m_entry == Entry::Whole || over;
-    const qsizetype before = whole && !over ? m_typed.size() : 0;
-    const bool typeable = std::all_of(text.begin(), text.end(), [](QChar c) { return IsDigit(c) || IsSeparator(c); });
-    if (!typeable || (whole && before + text.size() > 10)) {
-        // No date can be typed so: said, and the box keeps what it had.
-        QMetaObject::invokeMethod(this, [this, text] { emit NotADate(text); }, Qt::QueuedConnection);
-        return;
-    }
-    if (whole) {
-        if (over)
-            BeginWholeOver();
-        AddTyped(text);
-        return;
-    }
-    // At a caret, each character as its key: digits and separators are read by their text.
-    for (const QChar c : text) {
-        QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        keyPressEvent(&typed);
-    }
-}
-
-void LogDateEdit::Cut()
-{
-    if (!m_edit->hasSelectedText())
-        return;
-    m_edit->copy();
-    DeleteSelected();
-}
-
-void LogDateEdit::DeleteSelected()
-{
-    QKeyEvent key(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-    keyPressEvent(&key);
 }
 
 void LogDateEdit::mousePressEvent(QMouseEvent* event)
@@ -861,7 +680,7 @@ void LogDateEdit::wheelEvent(QWheelEvent* event)
     }
     event->accept();
     // The wheel steps the date the entry gives, when it gives one; until then it waits.
-    if (m_entry != Entry::None && !TypedDate(EntryText()).isValid())
+    if (m_entry && !TypedDate(text()).isValid())
         return;
     EndTyping(true);
     m_wheelRemainder += event->angleDelta().y();
@@ -875,9 +694,10 @@ void LogDateEdit::focusInEvent(QFocusEvent* event)
 {
     QCoreApplication::sendEvent(m_edit, event);  // the caret shows
     QWidget::focusInEvent(event);
-    if (m_entry == Entry::None) {
+    if (!m_entry && !m_takingFocusBack) {
         // Tab gives the day, Shift+Tab the year; a click puts the caret where it was given, and
-        // coming back from another window or the calendar leaves all as it was.
+        // coming back from another window or the calendar leaves all as it was, as does the
+        // focus coming back after a refusal.
         switch (event->reason()) {
         case Qt::BacktabFocusReason:
             SelectPart(2);
@@ -893,7 +713,6 @@ void LogDateEdit::focusInEvent(QFocusEvent* event)
             SelectPart(0);
             break;
         }
-        RememberShown();
     }
     m_hadFocus = true;
     update();
@@ -965,32 +784,19 @@ bool LogDateEdit::eventFilter(QObject* watched, QEvent* event)
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseButtonRelease: {
-            // The middle button's paste of the selection would go into the text unread.
             const auto* mouse = static_cast<QMouseEvent*>(event);
+            // The middle button's paste of the selection would go into the text unread.
             if (mouse->button() == Qt::MiddleButton)
                 return true;
-            break;
-        }
-        default:
-            break;
-        }
-    }
-    if (watched == m_edit && m_entry == Entry::Parts) {
-        // While the parts are typed a click chooses the part to type; a drag selects nothing.
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick: {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() != Qt::LeftButton)
-                break;
-            MoveToPart(PartAt(m_edit->cursorPositionAt(mouse->position().toPoint())));
-            return true;
-        }
-        case QEvent::MouseMove:
-        case QEvent::MouseButtonRelease: {
-            const auto* mouse = static_cast<QMouseEvent*>(event);
-            if ((mouse->buttons() | mouse->button()) & Qt::LeftButton)
+            // A click puts the caret into a part, to be typed anew.
+            if (event->type() != QEvent::MouseButtonRelease)
+                m_typedAt = -1;
+            // A double click selects the part under the pointer (the mask's own word would take
+            // the slash after it).
+            if (event->type() == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton && Masked()) {
+                SelectPart(PartAt(m_edit->cursorPositionAt(mouse->position().toPoint())));
                 return true;
+            }
             break;
         }
         default:
@@ -1043,7 +849,7 @@ void LogDateEdit::focusOutEvent(QFocusEvent* event)
     // leave the box: an entry under way stays as it is, mask and caret, and goes on when the
     // window comes back. It is judged when the box itself is left.
     const bool away = event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason;
-    if (away && m_entry != Entry::None) {
+    if (away && m_entry) {
         QCoreApplication::sendEvent(m_edit, event);  // the caret stops blinking
         QWidget::focusOutEvent(event);
         update();

@@ -17,20 +17,21 @@ namespace logviewer {
 // taken away some other way comes back to the box once. Controls marked with
 // SetCausesValidation(control, false) (the window's Exit) take the focus without asking.
 //
-// The box is a text box of its own with a drop-down calendar, not a date spin box: a spin box
-// fits each part into a date as it is typed, and so shows a date other than the one typed. What
-// the box shows is exactly what the user has typed until the entry ends: the box is left (Tab,
-// Shift+Tab, a click elsewhere) or Enter is pressed. Only then is it judged, once, as one date:
-// taken, or refused with NotADate, the box keeping its date and the focus. Until then nothing is
-// cut back, corrected or put back; the box's date follows what is typed only where it gives a
-// date, so that a check made meanwhile sees the date typed.
-//
-// The box is typed part by part (day, month, year), each part shown in the mask "__/__/____":
-// digits replace the part that holds the caret, Left and Right (or a separator) move between the
-// parts, BackSpace empties a part, and Tab leaves the box. It also takes a whole date typed over
-// its selected text, with or without separators, and a two-digit year (20yy). The date changes
-// only in the box with the focus, so that every change meets the check when the box is left: the
-// wheel over a box without the focus does nothing.
+// The box is a text box with a drop-down calendar, not a date spin box: a spin box fits each
+// part into a date as it is typed, and so shows a date other than the one typed. The text box
+// does the editing, as any text box does: the date is shown in the mask "__/__/____", digits are
+// typed over its places, and Delete, BackSpace, the selection, cut, paste, undo and redo are its
+// own. A whole date typed over the selected box is shown as typed, with or without separators,
+// with a two-digit year (20yy) or a day and a month of one digit. The box adds what a text box
+// lacks: a part reached otherwise than by typing in it (a click, Left and Right, Home, a part
+// typed to its end) is typed anew from its start; Up, Down, PageUp, PageDown and the wheel step
+// the part with the caret; F4 and Alt+Down open the calendar. What the box shows is what was
+// typed until the entry ends: the box is left (Tab, Shift+Tab, a click elsewhere) or Enter is
+// pressed. Only then is it judged, once, as one date: taken, or refused with NotADate, the box
+// keeping its date and the focus. Until then the box's date follows what is typed only where it
+// gives a date, so that a check made meanwhile sees the date typed. The date changes only in the
+// box with the focus, so that every change meets the check when the box is left: the wheel over
+// a box without the focus does nothing.
 class LogDateEdit : public QWidget {
     Q_OBJECT
 public:
@@ -60,8 +61,9 @@ public:
 
 signals:
     void ValidateRequested(bool* cancel);
-    // An entry that gave no date was refused; the box kept its date. Raised once the handling
-    // of the key, click or focus move under way has ended.
+    // An entry that gave no date was refused; the box kept its date. `typed` is the text as the
+    // box showed it. Raised once the handling of the key, click or focus move under way has
+    // ended.
     void NotADate(const QString& typed);
 
 protected:
@@ -78,15 +80,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // What is being typed into the box: nothing, a whole date over the selected text, or the
-    // parts of a date (day, month, year) from a caret or a selected part.
-    enum class Entry { None, Whole, Parts };
-
     void InitComboOption(QStyleOptionComboBox* option) const;
     QRect ArrowRect() const;
     QDate TypedDate(const QString& text) const;
-    // Shows the date in the box's format, without a word.
+    // Shows the date in the box's format and mask, without a word.
     void ShowDate(const QDate& date);
+    // True while the text is kept in the mask of the format, false while a whole date typed
+    // over the box is shown as typed.
+    bool Masked() const;
     bool AllSelected() const;
     int CurrentPart() const;
     void SelectPart(int part);
@@ -94,50 +95,32 @@ private:
     // box's range.
     QDate Stepped(int part, int steps) const;
     void StepBy(int steps);
-    // The clipboard's text typed where the caret or the selection stands.
+    // The text, all of it selected, is about to be replaced or removed: it leaves the mask, so
+    // that what is typed over it is shown as typed. It stays as it stands and selected, so that
+    // undo brings it back.
+    void BeginWhole();
+    // A character typed: digits and separators go into the text, any other changes nothing.
+    void Type(QChar c);
+    // The clipboard's text typed, character by character.
     void Paste();
-    void Cut();
-    void DeleteSelected();
+    // The selection removed (`copy`: and put on the clipboard).
+    void RemoveSelected(bool copy);
+    void Undo(bool redo);
+    // All of it selected, to be typed anew; an entry that gives a date has given it, and Escape
+    // goes back to that date.
+    void SelectAll();
+    void Edited();
     // Takes in what was typed and asks whether the focus may go.
     bool MayLeave();
     QWidget* FocusTargetAt(const QPointF& windowPos) const;
     void TakeFocusBack();
-    void BeginEntry(Entry entry);
-    // The text is typed anew as a whole date; an entry under way goes on, so that Escape or a
-    // refusal still brings back the date the box had when it began.
-    void BeginWholeOver();
     void OpenCalendar();
-    void KeyWithoutEntry(QKeyEvent* event, bool plain);
-    void WholeKey(QKeyEvent* event, bool plain);
-    void PartsKey(QKeyEvent* event, bool plain);
-    // The keys that are the same in both kinds of entry; false when the key is none of them.
-    bool CommonEntryKey(QKeyEvent* event);
-    // BackSpace or Delete in a part: a selected part is emptied; BackSpace takes back the last
-    // digit of one being typed.
-    void ClearPart(bool backspace);
-    // Keys that move the caret or the selection, or copy: handled by the text box itself.
-    bool EditKey(QKeyEvent* event);
-    void AddTyped(const QString& text);
-    void ShowTyped();
-    // A digit into the part being typed: a part that was reached just now starts again, and
-    // one that can take no more digits moves on to the next part.
-    void PartDigit(QChar c);
-    void MoveToPart(int part);
-    // The parts are shown as typed; the box's date follows them where they give one.
-    void FollowParts();
-    QString PartsText() const;
-    // The text of the entry under way, whole or in parts.
-    QString EntryText() const;
-    void RememberShown();
     static int PartWidth(int part);
     static int PartStart(int part);
     static int PartAt(int position);
     // Ends the entry: `take` takes the date it gives, else the box shows the date it had when
     // the entry began. False when the entry was to be taken but gave no date: the box says so.
     bool EndTyping(bool take);
-    // Moves to the part before or after the one with the caret and selects it; at the first or
-    // the last part the caret's part is selected.
-    void StepPart(bool next);
 
     QLineEdit* m_edit = nullptr;
     QDate m_date;
@@ -148,14 +131,9 @@ private:
     bool m_takingFocusBack = false;
     bool m_hadFocus = false;
     int m_wheelRemainder = 0;
-    Entry m_entry = Entry::None;
-    QString m_typed;                      // a whole date as typed so far
-    QString m_parts[3];                   // day, month and year as typed so far
-    int m_part = 0;                       // the part being typed
-    bool m_partFresh = true;              // reached just now: the next digit starts it again
+    bool m_entry = false;                 // an entry under way, from its first edit
     QDate m_dateBefore;                   // the date when the entry began
-    int m_shownSelection = -1;
-    int m_shownCursor = 0;
+    int m_typedAt = -1;                   // where the last edit left the caret, while typing goes on there
 };
 
 }  // namespace logviewer

@@ -5,7 +5,9 @@
 // dates are taken typed part by part where a click or the arrows put the caret, in the short
 // form or as a whole over the selected box, a text that is no date is said, one Tab leaves a
 // box, and Tab walks the filter bar. An entry goes on across a switch to another window and back,
-// and a pasted date is read as a typed one.
+// and a pasted text is read as its characters typed. The text is edited as in any text box: a
+// selected part typed over, Delete and BackSpace at the caret, undo and redo; a text that is no
+// date is quoted as the box shows it, and a refused range leaves the caret where typing ended.
 #include "Patience.h"
 #include "ViewerTestSupport.h"
 #include "WindowInput.h"
@@ -18,6 +20,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -28,12 +31,18 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <optional>
+
 using namespace viewertest;
 using namespace windowtest;
 
 namespace {
 const QDateTime kNow(QDate(2024, 3, 10), QTime(12, 0));
 const QDate kToday = kNow.date();
+// Where typing begins in a box, besides a part selected: the caret before the day (Home), or all
+// of the text selected (Ctrl+A).
+constexpr int kHome = -1;
+constexpr int kAll = -2;
 
 QList<LoggedRequest> SampleRequests()
 {
@@ -122,8 +131,9 @@ class TestLogViewerDates : public QObject {
     // The text box inside a date box.
     QLineEdit* editOf(int i) { return box(i)->findChild<QLineEdit*>(); }
 
-    // A click that puts the caret before the character at `pos` of a box's text.
-    void ClickAt(int i, int pos)
+    // The point of a box's text box where a click puts the caret before the character at `pos`
+    // of its text; none when there is no such point.
+    std::optional<QPoint> PointAt(int i, int pos)
     {
         QLineEdit* edit = editOf(i);
         const int y = edit->height() / 2;
@@ -131,8 +141,25 @@ class TestLogViewerDates : public QObject {
         for (int x = 0; x < edit->width(); ++x)
             if (edit->cursorPositionAt(QPoint(x, y)) == pos)
                 xs << x;
-        QVERIFY(!xs.isEmpty());
-        Click(edit, QPoint(xs.at(xs.size() / 2), y));
+        if (xs.isEmpty())
+            return std::nullopt;
+        return QPoint(xs.at(xs.size() / 2), y);
+    }
+
+    // A click that puts the caret before the character at `pos` of a box's text.
+    void ClickAt(int i, int pos)
+    {
+        const std::optional<QPoint> point = PointAt(i, pos);
+        QVERIFY(point);
+        Click(editOf(i), *point);
+    }
+
+    // A double click on the character at `pos` of a box's text, which selects the part it is in.
+    void DoubleClickAt(int i, int pos)
+    {
+        const std::optional<QPoint> point = PointAt(i, pos);
+        QVERIFY(point);
+        QTest::mouseDClick(window().windowHandle(), Qt::LeftButton, {}, InWindow(editOf(i), *point));
     }
 
     // The part of a box's text that is selected, or that holds the caret, as the user sees it.
@@ -164,15 +191,24 @@ class TestLogViewerDates : public QObject {
         box(index)->setDate(before);
     }
 
-    // Puts the focus into a box with a click and types a whole date over it.
-    bool TypeWhole(int i, const QString& typed)
+    // Puts the focus into a box with a click and types there: from the part `part` selected
+    // (or kHome, kAll), BackSpace first when `emptied`, then `typed`.
+    bool TypeFrom(int i, int part, bool emptied, const QString& typed)
     {
-        if (!Enter(i, QDateTimeEdit::DaySection))
+        if (!Enter(i, part < 0 ? QDateTimeEdit::DaySection : QDateTimeEdit::Section(part)))
             return false;
-        Key(&window(), Qt::Key_A, Qt::ControlModifier);
+        if (part == kHome)
+            Key(&window(), Qt::Key_Home);
+        else if (part == kAll)
+            Key(&window(), Qt::Key_A, Qt::ControlModifier);
+        if (emptied)
+            Key(&window(), Qt::Key_Backspace);
         Type(&window(), typed);
         return true;
     }
+
+    // Puts the focus into a box with a click and types a whole date over it.
+    bool TypeWhole(int i, const QString& typed) { return TypeFrom(i, kAll, false, typed); }
 
 private slots:
     void initTestCase()
@@ -664,7 +700,7 @@ private slots:
         QTest::newRow("31/02/2026 over 28/02") << 0 << feb28 << 1 << "31/02/2026" << QDate() << "31/02/2026";
         QTest::newRow("3102, the year kept") << 0 << feb28 << 0 << "3102" << QDate() << "31/02/2026";
         QTest::newRow("31/11/2026 over 11/12") << 1 << dec11 << 1 << "31/11/2026" << QDate() << "31/11/2026";
-        QTest::newRow("a year of one digit") << 1 << dec11 << 0 << "10/12/7" << QDate() << "10/12/7";
+        QTest::newRow("a year of one digit") << 1 << dec11 << 0 << "10/12/7" << QDate() << "10/12/7___";
         QTest::newRow("month 02 into 31/01") << 0 << QDate(2026, 1, 31) << 4 << "02" << QDate() << "31/02/2026";
     }
     void datesTypedPartByPart()
@@ -708,14 +744,14 @@ private slots:
         QTest::addColumn<int>("index");
         QTest::addColumn<QDate>("today");
         QTest::addColumn<QDate>("before");
-        QTest::addColumn<int>("part");  // the part selected before typing; -1: Home, the caret before the day
+        QTest::addColumn<int>("part");  // the part selected before typing, or kHome
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("endBy");
         QTest::addColumn<QDate>("expected");  // invalid: refused
         const QDate dec11(2026, 12, 11), mar1(2028, 3, 1);
         const QDate dec12(2025, 12, 12), feb29(2028, 2, 29);
-        const int home = -1, year = int(QDateTimeEdit::YearSection);
+        const int home = kHome, year = int(QDateTimeEdit::YearSection);
         QTest::newRow("Home, 31 over 28/02/2026, Enter")
             << 1 << dec11 << QDate(2026, 2, 28) << home << "31" << "31/02/2026" << "Enter" << QDate();
         QTest::newRow("Home, 31 over 28/03/2026, Enter")
@@ -741,10 +777,7 @@ private slots:
         QFETCH(QDate, expected);
         OnTheDay(index, today, before);
         BoxRecorder boxes;
-        QVERIFY(Enter(index, part < 0 ? QDateTimeEdit::DaySection : QDateTimeEdit::Section(part)));
-        if (part < 0)
-            Key(&window(), Qt::Key_Home);
-        Type(&window(), typed);
+        QVERIFY(TypeFrom(index, part, false, typed));
         QCOMPARE(box(index)->text(), shown);
         QCoreApplication::processEvents();  // what the keys set going has run
         QCOMPARE(boxes.texts, QStringList());
@@ -801,7 +834,7 @@ private slots:
     // typed again.
     void emptiedPartShowsItsMask_data()
     {
-        QTest::addColumn<int>("part");  // -1: all of it (Ctrl+A)
+        QTest::addColumn<int>("part");  // or kAll
         QTest::addColumn<QString>("retyped");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("endBy");
@@ -809,12 +842,12 @@ private slots:
         QTest::addColumn<QString>("said");    // the text the refusal names
         const int day = int(QDateTimeEdit::DaySection), month = int(QDateTimeEdit::MonthSection);
         const int year = int(QDateTimeEdit::YearSection);
-        QTest::newRow("month, Tab") << month << "" << "01/__/2026" << "Tab" << QDate() << "01//2026";
-        QTest::newRow("day, Enter") << day << "" << "__/12/2026" << "Enter" << QDate() << "/12/2026";
-        QTest::newRow("year, Get Log Data") << year << "" << "01/12/____" << "Get Log Data" << QDate() << "01/12/";
+        QTest::newRow("month, Tab") << month << "" << "01/__/2026" << "Tab" << QDate() << "01/__/2026";
+        QTest::newRow("day, Enter") << day << "" << "__/12/2026" << "Enter" << QDate() << "__/12/2026";
+        QTest::newRow("year, Get Log Data") << year << "" << "01/12/____" << "Get Log Data" << QDate() << "01/12/____";
         QTest::newRow("month typed again, Tab") << month << "11" << "01/11/2026" << "Tab" << QDate(2026, 11, 1) << "";
-        QTest::newRow("all of it, Tab") << -1 << "" << "__/__/____" << "Tab" << QDate() << "__/__/____";
-        QTest::newRow("all of it, typed again, Tab") << -1 << "5/11/26" << "5/11/26" << "Tab" << QDate(2026, 11, 5) << "";
+        QTest::newRow("all of it, Tab") << kAll << "" << "__/__/____" << "Tab" << QDate() << "__/__/____";
+        QTest::newRow("all of it, typed again, Tab") << kAll << "5/11/26" << "5/11/26" << "Tab" << QDate(2026, 11, 5) << "";
     }
     void emptiedPartShowsItsMask()
     {
@@ -827,16 +860,296 @@ private slots:
         const QDate before(2026, 12, 1);
         OnTheDay(0, QDate(2026, 12, 11), before);
         BoxRecorder boxes;
-        QVERIFY(Enter(0, part < 0 ? QDateTimeEdit::DaySection : QDateTimeEdit::Section(part)));
-        if (part < 0)
-            Key(&window(), Qt::Key_A, Qt::ControlModifier);
-        Key(&window(), Qt::Key_Backspace);
-        Type(&window(), retyped);
+        QVERIFY(TypeFrom(0, part, true, retyped));
         QCOMPARE(box(0)->text(), shown);
         QCoreApplication::processEvents();
         QCOMPARE(boxes.texts, QStringList());
         EndEntry(endBy);
         EntryJudged(boxes, 0, endBy, expected, said, before);
+    }
+
+    // --- editing as in a text box -----------------------------------------------------------
+
+    // A part of the text selected (a double click selects the part under the pointer) is copied
+    // and typed over as in any text box: in a whole date typed over the box, with or without
+    // its slashes, and in the box's own date alike.
+    void selectedPartTypedOver_data()
+    {
+        QTest::addColumn<QString>("typed");     // typed whole over the box first ("": its own date)
+        QTest::addColumn<int>("pos");           // the character double-clicked
+        QTest::addColumn<QString>("selected");  // what that selects
+        QTest::addColumn<QString>("retyped");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QDate>("expected");
+        QTest::newRow("the day of 31/04/2026") << "31/04/2026" << 0 << "31" << "30" << "30/04/2026" << QDate(2026, 4, 30);
+        QTest::newRow("the month of 31/04/2026") << "31/04/2026" << 4 << "04" << "03" << "31/03/2026" << QDate(2026, 3, 31);
+        QTest::newRow("the year of 30/04/26") << "30/04/26" << 7 << "26" << "25" << "30/04/25" << QDate(2025, 4, 30);
+        QTest::newRow("all of 31042026") << "31042026" << 2 << "31042026" << "30042026" << "30042026" << QDate(2026, 4, 30);
+        QTest::newRow("the day of the box's date") << "" << 1 << "11" << "05" << "05/12/2026" << QDate(2026, 12, 5);
+        QTest::newRow("the month of the box's date") << "" << 4 << "12" << "10" << "11/10/2026" << QDate(2026, 10, 11);
+        QTest::newRow("the year of the box's date") << "" << 8 << "2026" << "2025" << "11/12/2025" << QDate(2025, 12, 11);
+    }
+    void selectedPartTypedOver()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, pos);
+        QFETCH(QString, selected);
+        QFETCH(QString, retyped);
+        QFETCH(QString, shown);
+        QFETCH(QDate, expected);
+        const QDate today = OnTheDay();
+        BoxRecorder boxes;
+        if (!typed.isEmpty())
+            QVERIFY(TypeWhole(0, typed));
+        DoubleClickAt(0, pos);
+        QCOMPARE(editOf(0)->selectedText(), selected);
+        // Copied as it stands.
+        Key(&window(), Qt::Key_C, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), selected, kPatienceMs);
+        Type(&window(), retyped);
+        QCOMPARE(box(0)->text(), shown);
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.texts, QStringList());
+        Key(&window(), Qt::Key_Tab);
+        EntryEnded(boxes, expected, shown, today);
+    }
+
+    // Delete removes the digit after the caret, which shows "_", and the caret stays there:
+    // the digits typed next land in its place. BackSpace removes the one before the caret.
+    void deleteAndBackSpaceAtTheCaret_data()
+    {
+        QTest::addColumn<int>("pos");            // the character clicked in 01/12/2025
+        QTest::addColumn<QStringList>("keys");   // "Delete", "BackSpace", or digits typed
+        QTest::addColumn<QStringList>("shown");  // after each
+        QTest::addColumn<QDate>("expected");     // after Tab; invalid: refused
+        using L = QStringList;
+        QTest::newRow("in the day: Delete, Delete, 5")
+            << 1 << L{"Delete", "Delete", "5"} << L{"0_/12/2025", "0_/12/2025", "05/12/2025"} << QDate(2025, 12, 5);
+        QTest::newRow("in the month: Delete, 0") << 3 << L{"Delete", "0"} << L{"01/_2/2025", "01/02/2025"} << QDate(2025, 2, 1);
+        QTest::newRow("in the month: Delete, 0, 3")
+            << 3 << L{"Delete", "0", "3"} << L{"01/_2/2025", "01/02/2025", "01/03/2025"} << QDate(2025, 3, 1);
+        QTest::newRow("before the day: Delete, 0") << 0 << L{"Delete", "0"} << L{"_1/12/2025", "01/12/2025"} << QDate(2025, 12, 1);
+        QTest::newRow("in the year: Delete, 1") << 8 << L{"Delete", "1"} << L{"01/12/20_5", "01/12/2015"} << QDate(2015, 12, 1);
+        QTest::newRow("in the month: Delete, then Tab") << 3 << L{"Delete"} << L{"01/_2/2025"} << QDate();
+        QTest::newRow("in the day: BackSpace, 5") << 2 << L{"BackSpace", "5"} << L{"0_/12/2025", "05/12/2025"} << QDate(2025, 12, 5);
+    }
+    void deleteAndBackSpaceAtTheCaret()
+    {
+        QFETCH(int, pos);
+        QFETCH(QStringList, keys);
+        QFETCH(QStringList, shown);
+        QFETCH(QDate, expected);
+        const QDate before(2025, 12, 1);
+        OnTheDay(0, QDate(2026, 12, 11), before);
+        BoxRecorder boxes;
+        ClickAt(0, pos);
+        QTRY_VERIFY_WITH_TIMEOUT(box(0)->hasFocus(), kPatienceMs);
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            const int caret = editOf(0)->cursorPosition();
+            if (keys.at(i) == QLatin1String("Delete")) {
+                Key(&window(), Qt::Key_Delete);
+                QCOMPARE(editOf(0)->cursorPosition(), caret);
+            } else if (keys.at(i) == QLatin1String("BackSpace")) {
+                Key(&window(), Qt::Key_Backspace);
+            } else {
+                Type(&window(), keys.at(i));
+            }
+            QCOMPARE(box(0)->text(), shown.at(i));
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.texts, QStringList());
+        Key(&window(), Qt::Key_Tab);
+        EntryEnded(boxes, expected, shown.last(), before);
+    }
+
+    // Ctrl+Z takes back the entry's edits and Ctrl+Shift+Z (or Ctrl+Y) makes them again, as in
+    // any text box: a date typed over the box, a digit typed into a part, and a cut. Taken back
+    // to the box's date, the entry leaves the box as it was.
+    void undoAndRedo_data()
+    {
+        QTest::addColumn<QString>("edit");  // "whole", "part", "cut"
+        QTest::addColumn<QString>("shown");  // after the edit
+        QTest::addColumn<bool>("ctrlY");     // made again with Ctrl+Y, else Ctrl+Shift+Z
+        for (const bool ctrlY : {false, true}) {
+            const char* redo = ctrlY ? "Ctrl+Y" : "Ctrl+Shift+Z";
+            QTest::addRow("05122026 typed over the box, %s", redo) << "whole" << "05122026" << ctrlY;
+            QTest::addRow("1 typed into the month, %s", redo) << "part" << "12/1_/2026" << ctrlY;
+            QTest::addRow("all of it cut, %s", redo) << "cut" << "__/__/____" << ctrlY;
+        }
+    }
+    void undoAndRedo()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, shown);
+        QFETCH(bool, ctrlY);
+        const QDate before(2026, 12, 12);
+        OnTheDay(0, QDate(2026, 12, 31), before);
+        const QString beforeText = QStringLiteral("12/12/2026");
+        BoxRecorder boxes;
+        if (edit == QLatin1String("whole")) {
+            QVERIFY(TypeWhole(0, QStringLiteral("05122026")));
+        } else if (edit == QLatin1String("part")) {
+            ClickAt(0, 3);
+            QTRY_VERIFY_WITH_TIMEOUT(box(0)->hasFocus(), kPatienceMs);
+            Type(&window(), QStringLiteral("1"));
+        } else {
+            QVERIFY(Enter(0, QDateTimeEdit::DaySection));
+            Key(&window(), Qt::Key_A, Qt::ControlModifier);
+            Key(&window(), Qt::Key_X, Qt::ControlModifier);
+            QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), beforeText, kPatienceMs);
+        }
+        QCOMPARE(box(0)->text(), shown);
+        Key(&window(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(box(0)->text(), beforeText);
+        if (ctrlY)
+            Key(&window(), Qt::Key_Y, Qt::ControlModifier);
+        else
+            Key(&window(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(box(0)->text(), shown);
+        Key(&window(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(box(0)->text(), beforeText);
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.texts, QStringList());
+        Key(&window(), Qt::Key_Tab);
+        EntryEnded(boxes, before, QString(), before);
+    }
+
+    // The box's menu has Undo and Redo, each enabled when there is something to take back or to
+    // make again.
+    void menuUndoesAndRedoes()
+    {
+        OnTheDay(0, QDate(2026, 12, 31), QDate(2026, 12, 12));
+        ClickAt(0, 3);
+        QTRY_VERIFY_WITH_TIMEOUT(box(0)->hasFocus(), kPatienceMs);
+        QMap<QString, bool> actions;
+        QVERIFY(!ChooseInMenu(0, QString(), &actions));
+        QVERIFY2(actions.contains(QStringLiteral("Undo")) && actions.contains(QStringLiteral("Redo")),
+                 qPrintable(QStringList(actions.keys()).join(u',')));
+        QVERIFY(!actions.value(QStringLiteral("Undo")));
+        QVERIFY(!actions.value(QStringLiteral("Redo")));
+        Type(&window(), QStringLiteral("1"));
+        QCOMPARE(box(0)->text(), QStringLiteral("12/1_/2026"));
+        QVERIFY(ChooseInMenu(0, QStringLiteral("Undo")));
+        QCOMPARE(box(0)->text(), QStringLiteral("12/12/2026"));
+        QVERIFY(ChooseInMenu(0, QStringLiteral("Redo")));
+        QCOMPARE(box(0)->text(), QStringLiteral("12/1_/2026"));
+        QVERIFY(!ChooseInMenu(0, QStringLiteral("Redo")));  // nothing left to make again
+        QVERIFY(box(0)->hasFocus());
+    }
+
+    // A text that gives no date is quoted in the message as the box shows it: a part emptied or
+    // half typed with its "_", a whole date typed over the box as it was typed.
+    void notADateQuotesTheBox_data()
+    {
+        QTest::addColumn<QDate>("before");
+        QTest::addColumn<int>("part");      // selected first, or kHome, kAll
+        QTest::addColumn<bool>("emptied");  // BackSpace, then the digits
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");  // and quoted
+        const int day = int(QDateTimeEdit::DaySection), month = int(QDateTimeEdit::MonthSection);
+        const int year = int(QDateTimeEdit::YearSection), home = kHome, all = kAll;
+        const QDate apr10(2026, 4, 10);
+        QTest::newRow("the month emptied") << QDate(2026, 5, 12) << month << true << "" << "12/__/2026";
+        QTest::newRow("the day emptied") << QDate(2026, 12, 1) << day << true << "" << "__/12/2026";
+        QTest::newRow("the day half typed") << apr10 << home << false << "0" << "0_/04/2026";
+        QTest::newRow("the year half typed") << apr10 << year << false << "7" << "10/04/7___";
+        QTest::newRow("all of it emptied") << apr10 << all << true << "" << "__/__/____";
+        QTest::newRow("a whole date, a year of one digit") << apr10 << all << false << "10/12/7" << "10/12/7";
+        QTest::newRow("a whole date half typed") << apr10 << all << false << "1012" << "1012";
+    }
+    void notADateQuotesTheBox()
+    {
+        QFETCH(QDate, before);
+        QFETCH(int, part);
+        QFETCH(bool, emptied);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        OnTheDay(0, QDate(2026, 12, 11), before);
+        BoxRecorder boxes;
+        QVERIFY(TypeFrom(0, part, emptied, typed));
+        QCOMPARE(box(0)->text(), shown);
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.texts, QStringList());
+        Key(&window(), Qt::Key_Tab);
+        EntryJudged(boxes, 0, QStringLiteral("Tab"), QDate(), shown, before);
+    }
+
+    // A date range refused when the box is left keeps the focus in the box without a word, and
+    // the caret where the typing ended: at the end of a whole date typed over the box, after
+    // what was typed into a part of the box's own date.
+    void caretStaysWhereTypingEnded_data()
+    {
+        QTest::addColumn<int>("pos");  // the character clicked before typing; -1: typed whole over the box
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("typedDate");
+        QTest::addColumn<int>("caret");
+        const QDate dec11(2026, 12, 11);
+        QTest::newRow("11122026 over the box") << -1 << "11122026" << dec11 << 10;
+        QTest::newRow("11/12/26 over the box") << -1 << "11/12/26" << dec11 << 10;
+        QTest::newRow("11/12/2026 over the box") << -1 << "11/12/2026" << dec11 << 10;
+        QTest::newRow("11 into the day") << 0 << "11" << dec11 << 3;
+        QTest::newRow("2027 into the year") << 7 << "2027" << QDate(2027, 12, 1) << 10;
+    }
+    void caretStaysWhereTypingEnded()
+    {
+        QFETCH(int, pos);
+        QFETCH(QString, typed);
+        QFETCH(QDate, typedDate);
+        QFETCH(int, caret);
+        OnTheDay(0, QDate(2026, 12, 11), QDate(2026, 12, 1));
+        box(1)->setDate(QDate(2026, 12, 10));
+        BoxRecorder boxes;
+        if (pos < 0) {
+            QVERIFY(TypeWhole(0, typed));
+        } else {
+            ClickAt(0, pos);
+            QTRY_VERIFY_WITH_TIMEOUT(box(0)->hasFocus(), kPatienceMs);
+            Type(&window(), typed);
+        }
+        Key(&window(), Qt::Key_Tab);
+        QCoreApplication::processEvents();  // what the key set going has run
+        QVERIFY(box(0)->hasFocus());
+        QCOMPARE(boxes.texts, QStringList());
+        QCOMPARE(box(0)->date(), typedDate);
+        QCOMPARE(box(0)->text(), typedDate.toString(QStringLiteral("dd/MM/yyyy")));
+        QVERIFY(!editOf(0)->hasSelectedText());
+        QCOMPARE(editOf(0)->cursorPosition(), caret);
+    }
+
+    // Up and Down step the part with the caret by one, PageUp and PageDown by ten, each part
+    // within its own range and the box's (14/09/1752 to 31/12/9999), the day cut to the length
+    // of a new month.
+    void stepsKeepToTheRange_data()
+    {
+        QTest::addColumn<QDate>("before");
+        QTest::addColumn<int>("part");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QDate>("expected");
+        const int day = int(QDateTimeEdit::DaySection), month = int(QDateTimeEdit::MonthSection);
+        const int year = int(QDateTimeEdit::YearSection);
+        const QDate first(1752, 9, 14), last(9999, 12, 31);
+        QTest::newRow("the first day, Down") << first << day << int(Qt::Key_Down) << first;
+        QTest::newRow("the first day, PageDown on the year") << first << year << int(Qt::Key_PageDown) << first;
+        QTest::newRow("the last day, Up") << last << day << int(Qt::Key_Up) << last;
+        QTest::newRow("the last day, PageUp on the year") << last << year << int(Qt::Key_PageUp) << last;
+        QTest::newRow("31 January, Up on the month") << QDate(2026, 1, 31) << month << int(Qt::Key_Up) << QDate(2026, 2, 28);
+        QTest::newRow("29 February 2028, Up on the year") << QDate(2028, 2, 29) << year << int(Qt::Key_Up) << QDate(2029, 2, 28);
+        QTest::newRow("a month, PageUp") << QDate(2026, 1, 5) << month << int(Qt::Key_PageUp) << QDate(2026, 11, 5);
+        QTest::newRow("a day, Down") << QDate(2024, 3, 10) << day << int(Qt::Key_Down) << QDate(2024, 3, 9);
+    }
+    void stepsKeepToTheRange()
+    {
+        QFETCH(QDate, before);
+        QFETCH(int, part);
+        QFETCH(int, key);
+        QFETCH(QDate, expected);
+        box(0)->setDate(before);
+        box(0)->setSelectedSection(QDateTimeEdit::Section(part));
+        Key(&window(), Qt::Key(key));
+        QCOMPARE(box(0)->date(), expected);
+        QCOMPARE(box(0)->text(), expected.toString(QStringLiteral("dd/MM/yyyy")));
+        QCOMPARE(SelectedPart(0), QDateTimeEdit::Section(part));
+        QVERIFY(box(0)->hasFocus());
     }
 
     // What works on the box's date (Up, the wheel, the calendar) takes the date an entry gives
@@ -864,9 +1177,7 @@ private slots:
         QFETCH(QDate, expected);
         OnTheDay(0, QDate(2026, 12, 11), before);
         BoxRecorder boxes;
-        QVERIFY(Enter(0, QDateTimeEdit::DaySection));
-        Key(&window(), Qt::Key_Home);
-        Type(&window(), QStringLiteral("31"));
+        QVERIFY(TypeFrom(0, kHome, false, QStringLiteral("31")));
         if (action == QLatin1String("Up")) {
             Key(&window(), Qt::Key_Up);
         } else if (action == QLatin1String("wheel")) {
@@ -972,7 +1283,7 @@ private slots:
             QTest::addRow("%s, a whole date half typed", other)
                 << otherProgram << true << "24/1" << "24/1" << "1/2026" << QDate(2026, 11, 24) << "";
             QTest::addRow("%s, parts that give no date, then Tab", other)
-                << otherProgram << false << "01/0" << "01/0_/2026" << "" << QDate() << "01/0/2026";
+                << otherProgram << false << "01/0" << "01/0_/2026" << "" << QDate() << "01/0_/2026";
         }
     }
     void windowSwitchKeepsTheEntry()
@@ -1096,38 +1407,80 @@ private:
         QCOMPARE(box(0)->text(), kept.toString(QStringLiteral("dd/MM/yyyy")));
     }
 
+    // Opens the menu of a right click on box `index` and chooses the action whose caption
+    // (without its "&" and its keys) is `caption`, when it is enabled; else the menu is closed.
+    // `actions` takes each caption of the menu and whether it was enabled. False when nothing
+    // was chosen.
+    bool ChooseInMenu(int index, const QString& caption, QMap<QString, bool>* actions = nullptr)
+    {
+        bool chosen = false;
+        bool found = false;
+        QTimer menuWatch;
+        connect(&menuWatch, &QTimer::timeout, this, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || found || !menu->isVisible())
+                return;
+            found = true;
+            QAction* choice = nullptr;
+            for (QAction* action : menu->actions()) {
+                const QString shown = action->text().remove(u'&').section(u'\t', 0, 0);
+                if (action->isSeparator())
+                    continue;
+                if (actions)
+                    actions->insert(shown, action->isEnabled());
+                if (shown == caption && action->isEnabled())
+                    choice = action;
+            }
+            if (!choice) {
+                menu->close();
+                return;
+            }
+            chosen = true;
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(choice).center());
+        });
+        menuWatch.start(20);
+        QTest::mouseClick(window().windowHandle(), Qt::RightButton, {},
+                          InWindow(editOf(index), QPoint(8, editOf(index)->height() / 2)));
+        return QTest::qWaitFor([&] { return found && !QApplication::activePopupWidget(); }, kPatienceMs) && chosen;
+    }
+
 private slots:
     // --- pasted dates -----------------------------------------------------------------------
 
-    // A date pasted over the selected box (Ctrl+V, or Paste in the box's menu) is read as the
-    // same text typed: shown as it is until the entry ends, then the same forms are taken, and
-    // one that is no date is said and leaves the box its date and the cursor; it is never
-    // turned into another date. A text that cannot be typed into the box is said at once.
+    // A text pasted over the selected box (Ctrl+V, or Paste in the box's menu) is the same as
+    // its characters typed: what typing leaves out the paste leaves out, nothing is said at the
+    // paste, and the box shows the text as typed until the entry ends; then the same forms are
+    // taken, and one that is no date is said and leaves the box its date and the cursor.
     void pasteIsReadAsTyped_data()
     {
         QTest::addColumn<QString>("way");  // "typed", "Ctrl+V", "menu"
         QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");   // what the box shows after it
         QTest::addColumn<QDate>("expected");  // invalid: refused
         const struct {
             const char* text;
+            const char* shown;
             QDate expected;
         } cases[] = {
-            {"31/04/2026", QDate()},
-            {"31/02/2026", QDate()},
-            {"31/11/2026", QDate()},
-            {"24-11-2026", QDate(2026, 11, 24)},
-            {"231126", QDate(2026, 11, 23)},
+            {"31/04/2026", "31/04/2026", QDate()},
+            {"31/02/2026", "31/02/2026", QDate()},
+            {"31/11/2026", "31/11/2026", QDate()},
+            {"24-11-2026", "24-11-2026", QDate(2026, 11, 24)},
+            {"231126", "231126", QDate(2026, 11, 23)},
+            {"04 11 2026", "04112026", QDate(2026, 11, 4)},
+            {"24 Nov 2026", "242026", QDate()},
+            // Nothing the box can take: the box keeps its date, selected, and no entry is begun.
+            {"abc", "11/12/2026", QDate(2026, 12, 11)},
         };
         for (const char* way : {"typed", "Ctrl+V", "menu"})
             for (const auto& c : cases)
-                QTest::addRow("%s, %s", c.text, way) << way << c.text << c.expected;
-        // A text that cannot be typed into the box at all.
-        QTest::newRow("24 Nov 2026, Ctrl+V") << "Ctrl+V" << "24 Nov 2026" << QDate();
+                QTest::addRow("%s, %s", c.text, way) << way << c.text << c.shown << c.expected;
     }
     void pasteIsReadAsTyped()
     {
         QFETCH(QString, way);
         QFETCH(QString, text);
+        QFETCH(QString, shown);
         QFETCH(QDate, expected);
         const QDate today = OnTheDay();
         QGuiApplication::clipboard()->setText(text);
@@ -1136,37 +1489,18 @@ private slots:
 
         QVERIFY(Enter(0, QDateTimeEdit::DaySection));
         Key(&window(), Qt::Key_A, Qt::ControlModifier);
-        if (way == QLatin1String("typed")) {
+        if (way == QLatin1String("typed"))
             Type(&window(), text);
-        } else if (way == QLatin1String("Ctrl+V")) {
+        else if (way == QLatin1String("Ctrl+V"))
             Key(&window(), Qt::Key_V, Qt::ControlModifier);
-        } else {
-            // The menu of a right click on the box, and its Paste clicked.
-            bool pasted = false;
-            QTimer menuWatch;
-            connect(&menuWatch, &QTimer::timeout, this, [&] {
-                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-                if (!menu || pasted || !menu->isVisible())
-                    return;
-                for (QAction* action : menu->actions())
-                    if (action->text().remove(u'&').startsWith(QStringLiteral("Paste"))) {
-                        pasted = true;
-                        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-                        return;
-                    }
-            });
-            menuWatch.start(20);
-            QTest::mouseClick(window().windowHandle(), Qt::RightButton, {}, InWindow(editOf(0), QPoint(8, editOf(0)->height() / 2)));
-            QTRY_VERIFY_WITH_TIMEOUT(pasted && !QApplication::activePopupWidget(), kPatienceMs);
-        }
+        else
+            QVERIFY(ChooseInMenu(0, QStringLiteral("Paste")));
 
-        if (!text.contains(u' ')) {
-            QCOMPARE(box(0)->text(), text);
-            QCoreApplication::processEvents();
-            QCOMPARE(boxes.texts, QStringList());
-            Key(&window(), Qt::Key_Tab);
-        }
-        EntryEnded(boxes, expected, text, today);
+        QCOMPARE(box(0)->text(), shown);
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.texts, QStringList());
+        Key(&window(), Qt::Key_Tab);
+        EntryEnded(boxes, expected, shown, today);
         if (QTest::currentTestFailed() || expected.isValid())
             return;
         // The next Tab leaves the box with its date.
