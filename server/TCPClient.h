@@ -53,9 +53,9 @@ public:
     // SendStalled is signalled (0, the default: for ever). What the peer has taken is what it has
     // acknowledged, as the system counts it: the system takes more from the socket only once
     // much of its own buffer has drained, which for a peer on a slow link may be long after it
-    // began taking the reply. Bytes the system has taken from the socket wait for the peer as
-    // well, as long as the element exists: a reply that fits in the system's buffers is not
-    // taken by a peer that reads nothing.
+    // began taking the reply. Bytes the system has already taken from the socket count as
+    // waiting too, as long as the element exists: a peer that reads nothing of a reply the
+    // system's buffers hold whole is stalled all the same.
     void SetSendTimeout(int ms) { m_sendTimeoutMs = ms; }
     // How many queued bytes an element may hold before it is read no more (0, the default: no
     // limit). An element past the limit is not read (its data stays with the system, which then

@@ -500,6 +500,12 @@ QString LastLinesShort(const QString& log)
     return lines.join(QStringLiteral("\n"));
 }
 
+QString LastLogLine(const QString& log)
+{
+    const QStringList lines = log.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    return lines.isEmpty() ? QString() : lines.last().section(QLatin1Char('|'), 1);
+}
+
 QByteArray DocumentRequest(const QString& mobileNo, const QString& tag, qsizetype documentNoLength, bool relay)
 {
     const QString more = QStringLiteral(",\"DocumentYear\":\"2024\",\"BranchCode\":\"01\",\"DocumentType\":\"SI\",\"DocumentNo\":\"")

@@ -217,6 +217,8 @@ bool SendAll(int descriptor, const QByteArray& bytes);
 QByteArray DocumentRequest(const QString& mobileNo, const QString& tag, qsizetype documentNoLength, bool relay);
 // The last lines of a log, each cut short: a log with lines of megabytes, for a message.
 QString LastLinesShort(const QString& log);
+// The text after the time and "|" of the last line of a text log.
+QString LastLogLine(const QString& log);
 
 // The real program, copied into an installation and run on the offscreen platform with its
 // own per-user settings folder, its own temporary folder (so its one-copy lock is its own),

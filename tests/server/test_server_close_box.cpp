@@ -19,13 +19,6 @@ const QString kMobile1 = QStringLiteral("9000000001");
 const QString kClosing =
     QStringLiteral("Form is unloading by method : The user chose the Close command from the Control menu on the form.");
 
-// The text after the time and "|" of the last line of a text log.
-QString LastLogLine(const QString& log)
-{
-    const QStringList lines = log.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    return lines.isEmpty() ? QString() : lines.last().section(QLatin1Char('|'), 1);
-}
-
 // Closes the program's window as a user does: brought up (it starts minimised) and activated,
 // then Alt+F4, which the window manager takes and turns into its close request to the window.
 bool CloseBox(qint64 pid)
@@ -135,7 +128,7 @@ private slots:
             QCOMPARE(QString::fromLatin1(received), written);
             QVERIFY2(ending == Ending::Orderly, "the connection was reset");
             QVERIFY2(!log.contains(QStringLiteral("|Send Time-out")), qPrintable(LastLinesShort(log)));
-            qInfo("a reply of %lld bytes taken whole; the program ended %lld ms after its window was closed",
+            qInfo("a reply of %lld bytes taken whole, and the program ended, within %lld ms of the close",
                   qint64(received.size()), took);
             return;
         }
