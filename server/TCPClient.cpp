@@ -1,5 +1,6 @@
 #include "TCPClient.h"
 
+#include <QEvent>
 #include <QHostAddress>
 #include <QSocketNotifier>
 #include <QTcpServer>
@@ -10,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <functional>
+#include <utility>
 
 #include <linux/sockios.h>
 #include <netinet/in.h>
@@ -35,6 +38,22 @@ constexpr qint64 kReadChunk = 1024 * 1024;
 // At the end of the program, what a connection's peer sent and no one read is taken out of the
 // way before the close, up to this much.
 constexpr int kDrainRounds = 256;
+
+// Sees each read notification of a socket before the socket does.
+class ReadNotificationFilter : public QObject {
+public:
+    ReadNotificationFilter(std::function<bool(QSocketNotifier*)> seen, QObject* parent)
+        : QObject(parent), m_seen(std::move(seen))
+    {
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        return event->type() == QEvent::SockAct && m_seen(static_cast<QSocketNotifier*>(watched));
+    }
+
+private:
+    std::function<bool(QSocketNotifier*)> m_seen;
+};
 
 // Failures of accept that belong to the one connection being taken (it was reset, or its
 // network went down in the meantime): the next one may be taken all the same.
@@ -215,6 +234,7 @@ bool TCPClient::Accept(qint16 index, qint32 requestID)
     element.sequence = ++m_nextSequence;
     m_sockets.insert(index, element);
     Wire(index, socket);
+    WatchPeerEnd(index, socket);
     // Data may have arrived with the connection itself.
     if (socket->bytesAvailable() > 0)
         MarkReady(index);
@@ -234,8 +254,10 @@ bool TCPClient::Connect(qint16 index, const QString& host, quint16 port)
     m_sockets.insert(index, element);
     Wire(index, socket);
     connect(socket, &QTcpSocket::connected, this, [this, index, socket] {
-        if (m_sockets.value(index).socket == socket)
-            emit Connected(index);
+        if (m_sockets.value(index).socket != socket)
+            return;
+        WatchPeerEnd(index, socket);
+        emit Connected(index);
     });
     socket->connectToHost(host, port);
     return true;
@@ -254,8 +276,8 @@ void TCPClient::Wire(qint16 index, QTcpSocket* socket)
         if (it == m_sockets.end() || it->socket != socket)
             return;
         if (socket->bytesToWrite() == 0) {
-            // At the end the watch goes on while the system still holds bytes for the peer.
-            if (it->sendWatch && !m_finishing)
+            // The watch goes on while the system still holds bytes the peer has not taken.
+            if (it->sendWatch && Unacknowledged(*it) == 0)
                 it->sendWatch->stop();
             emit SendComplete(index);
         }
@@ -263,6 +285,8 @@ void TCPClient::Wire(qint16 index, QTcpSocket* socket)
         if (element != m_sockets.end() && element->socket == socket && element->overLimit
             && socket->bytesToWrite() <= m_unsentLimit)
             Release(index);
+        if (m_sockets.value(index).socket == socket)
+            CloseIfPeerDone(index);
     });
     connect(socket, &QTcpSocket::disconnected, this, [this, index, socket] {
         if (m_sockets.value(index).socket != socket)
@@ -337,6 +361,60 @@ void TCPClient::Serve(qint16 index)
     if (!it->stoppedReading)
         socket->setReadBufferSize(kReadChunk);
     emit DataArrival(index, socket->bytesAvailable());
+    if (m_sockets.value(index).socket == socket)
+        CloseIfPeerDone(index);
+}
+
+void TCPClient::WatchPeerEnd(qint16 index, QTcpSocket* socket)
+{
+    const QList<QSocketNotifier*> notifiers = socket->findChildren<QSocketNotifier*>();
+    for (QSocketNotifier* notifier : notifiers) {
+        if (notifier->type() != QSocketNotifier::Read)
+            continue;
+        notifier->installEventFilter(new ReadNotificationFilter(
+            [this, index, socket](QSocketNotifier* watching) { return SeePeerEnd(index, socket, watching); }, socket));
+    }
+}
+
+bool TCPClient::SeePeerEnd(qint16 index, QTcpSocket* socket, QSocketNotifier* notifier)
+{
+    const qintptr descriptor = socket->socketDescriptor();
+    int waiting = 0;
+    if (descriptor < 0 || ::ioctl(static_cast<int>(descriptor), FIONREAD, &waiting) != 0 || waiting > 0)
+        return false;  // data: the socket reads it
+    char next = 0;
+    const ssize_t peeked = ::recv(static_cast<int>(descriptor), &next, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (peeked > 0)
+        return false;
+    if (peeked < 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK;  // nothing to read; a failure the socket meets itself
+    // The end of the peer's data. The socket stops watching for more: what the peer sent has
+    // all been read.
+    notifier->setEnabled(false);
+    const auto it = m_sockets.find(index);
+    if (it != m_sockets.end() && it->socket == socket && !it->peerDone) {
+        it->peerDone = true;
+        // Not from inside the socket's own notification: the close may destroy the socket.
+        QMetaObject::invokeMethod(this, [this, index, socket] {
+            if (m_sockets.value(index).socket == socket)
+                CloseIfPeerDone(index);
+        }, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+void TCPClient::CloseIfPeerDone(qint16 index)
+{
+    const auto it = m_sockets.find(index);
+    if (it == m_sockets.end() || !it->peerDone || it->peerDoneTold)
+        return;
+    const QTcpSocket* socket = it->socket;
+    // Its requests are not all taken up yet, or their replies not all handed to the system.
+    if (it->waitingAt.first != 0 || Held(*it) || socket->bytesToWrite() > 0
+        || (!it->stoppedReading && socket->bytesAvailable() > 0))
+        return;
+    it->peerDoneTold = true;
+    emit CloseEvent(index);
 }
 
 bool TCPClient::SendData(qint16 index, const QByteArray& bytes)
@@ -408,7 +486,7 @@ void TCPClient::LookAtSending(qint16 index)
         return;
     QTcpSocket* socket = it->socket;
     const qint64 unacknowledged = Unacknowledged(*it);
-    if (socket->bytesToWrite() == 0 && !(m_finishing && unacknowledged > 0)) {
+    if (socket->bytesToWrite() == 0 && unacknowledged == 0) {
         it->sendWatch->stop();
         return;
     }
@@ -459,6 +537,7 @@ void TCPClient::Release(qint16 index)
         MarkReady(index);
     else if (!it->stoppedReading)
         socket->setReadBufferSize(kReadChunk);
+    CloseIfPeerDone(index);
 }
 
 void TCPClient::FinishSending()

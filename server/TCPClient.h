@@ -53,7 +53,9 @@ public:
     // SendStalled is signalled (0, the default: for ever). What the peer has taken is what it has
     // acknowledged, as the system counts it: the system takes more from the socket only once
     // much of its own buffer has drained, which for a peer on a slow link may be long after it
-    // began taking the reply.
+    // began taking the reply. Bytes the system has already taken from the socket count as
+    // waiting too, as long as the element exists: a peer that reads nothing of a reply the
+    // system's buffers hold whole is stalled all the same.
     void SetSendTimeout(int ms) { m_sendTimeoutMs = ms; }
     // How many queued bytes an element may hold before it is read no more (0, the default: no
     // limit). An element past the limit is not read (its data stays with the system, which then
@@ -141,6 +143,8 @@ private:
         Caller caller;  // (taken in)
         bool outgoing = false;
         bool stoppedReading = false;
+        bool peerDone = false;      // its peer has finished sending, and all it sent has been read
+        bool peerDoneTold = false;  // CloseEvent has been signalled for that
         bool overLimit = false;  // holds more unsent bytes than the limit: not read
         class QTimer* sendWatch = nullptr;  // looks now and then while queued bytes wait for the peer
         QElapsedTimer sinceProgress;        // since the watch last saw the peer take some
@@ -159,6 +163,16 @@ private:
     void ServeOldestReady();
     void QueueServing();
     void Serve(qint16 index);  // at once: before its close or its error is told
+
+    // A peer that has finished sending may still wait for the replies to what it sent (it shut
+    // its sending side down and reads on). The socket, reading the end of its data, would take it
+    // for the end of the connection and drop the replies it has not written yet; so each read
+    // notification of the element is looked at first, and the end of the data is not left to
+    // the socket. The peer's close is told (CloseEvent) once every request it sent has been
+    // taken up and every reply handed to the system, which delivers them before its close.
+    void WatchPeerEnd(qint16 index, QTcpSocket* socket);
+    bool SeePeerEnd(qint16 index, QTcpSocket* socket, class QSocketNotifier* notifier);
+    void CloseIfPeerDone(qint16 index);
     std::map<std::pair<quint64, quint64>, qint16> m_ready;  // (turn, sequence) -> element
     bool m_serveQueued = false;
     quint64 m_nextSequence = 0;

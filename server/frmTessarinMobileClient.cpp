@@ -614,6 +614,13 @@ void frmTessarinMobileClient::CloseForm(int exitCode, UnloadMode mode)
 void frmTessarinMobileClient::closeEvent(QCloseEvent* event)
 {
     if (!m_unloaded) {
+        // The close box ends the program as Exit does, without its question: no further
+        // connection or request is taken, and the replies already written go out first.
+        m_exiting = true;
+        m_tcp->CloseListener();
+        FinishReplies();
+    }
+    if (!m_unloaded) {
         if (!m_queryUnloadDone)
             Form_QueryUnload(event->spontaneous() ? vbFormControlMenu : vbFormCode);
         Form_Unload();

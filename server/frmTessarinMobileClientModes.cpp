@@ -121,22 +121,23 @@ void frmTessarinMobileClient::FinishReplies()
     m_tcp->FinishSending();
     if (m_tcp->Delivering().isEmpty())
         return;
+    // In 64 bits: a time-out may be as long as the timers take, and twice that is not an int.
+    const qint64 boundMs = kStopDeliveryTimeouts * qint64(m_limits.nReceiveTimeoutMs);
     QElapsedTimer waited;
     waited.start();
     QEventLoop loop;
     QTimer look;
     look.setInterval(kDeliveryLookMs);
-    connect(&look, &QTimer::timeout, &loop, [this, &loop, &waited] {
+    connect(&look, &QTimer::timeout, &loop, [this, &loop, &waited, boundMs] {
         if (m_unloaded || m_tcp->Delivering().isEmpty()) {
             loop.quit();
             return;
         }
-        if (waited.elapsed() < kStopDeliveryTimeouts * qint64(m_limits.nReceiveTimeoutMs))
+        if (waited.elapsed() < boundMs)
             return;
         HandlingScope scope(this);
         for (qint16 slot : m_tcp->Delivering())
-            DropUntakenReply(slot, QStringLiteral("Reply not taken within ")
-                                       + SecondsText(kStopDeliveryTimeouts * m_limits.nReceiveTimeoutMs / 1000.0)
+            DropUntakenReply(slot, QStringLiteral("Reply not taken within ") + SecondsText(boundMs / 1000.0)
                                        + QStringLiteral(" seconds of the stop"));
         loop.quit();
     });

@@ -19,7 +19,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -414,21 +416,9 @@ bool WriteWhole(int descriptor, const QByteArray& bytes, int timeoutMs)
 
 QByteArray ReadWaiting(int descriptor, bool* closed, qsizetype limit)
 {
-    QByteArray received;
-    *closed = false;
-    char buffer[65536];
-    while (limit <= 0 || received.size() < limit) {
-        const size_t want = limit <= 0 ? sizeof buffer : std::min<size_t>(sizeof buffer, size_t(limit - received.size()));
-        const ssize_t n = ::recv(descriptor, buffer, want, MSG_DONTWAIT);
-        if (n > 0) {
-            received.append(buffer, n);
-            continue;
-        }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-            break;
-        *closed = true;  // the end of the peer's data, or a reset
-        break;
-    }
+    Ending ending = Ending::Open;
+    const QByteArray received = ReadWaitingTo(descriptor, &ending, limit);
+    *closed = ending != Ending::Open;  // the end of the peer's data, or a reset
     return received;
 }
 
@@ -457,6 +447,110 @@ QStringList TakeReplies(QByteArray& received)
     }
     received.remove(0, from);
     return replies;
+}
+
+int ConnectRaw(quint16 port, bool ipv6, int receiveBuffer)
+{
+    const int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (receiveBuffer > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    if (ipv6) {
+        auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(port);
+        v6->sin6_addr = in6addr_loopback;
+        length = sizeof *v6;
+    } else {
+        auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(port);
+        v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        length = sizeof *v4;
+    }
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool SendAll(int fd, const QByteArray& bytes)
+{
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        sent += n;
+    }
+    return true;
+}
+
+QString LastLinesShort(const QString& log)
+{
+    QStringList lines = log.split(QStringLiteral("\r\n"));
+    lines = lines.mid(std::max<qsizetype>(0, lines.size() - 40));
+    for (QString& line : lines)
+        if (line.size() > 200)
+            line = line.left(200) + QStringLiteral("...");
+    return lines.join(QStringLiteral("\n"));
+}
+
+QString LastLogLine(const QString& log)
+{
+    const QStringList lines = log.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    return lines.isEmpty() ? QString() : lines.last().section(QLatin1Char('|'), 1);
+}
+
+QByteArray DocumentRequest(const QString& mobileNo, const QString& tag, qsizetype documentNoLength, bool relay)
+{
+    const QString more = QStringLiteral(",\"DocumentYear\":\"2024\",\"BranchCode\":\"01\",\"DocumentType\":\"SI\",\"DocumentNo\":\"")
+                         + tag + QString(documentNoLength - tag.size(), QLatin1Char('7')) + QLatin1Char('"');
+    if (relay)
+        return RelayProgram::Request(QStringLiteral("Document"), mobileNo, QStringLiteral("wrong"), more);
+    return QStringLiteral("{\"Action\":\"Document\",\"MobileNo\":\"%1\",\"IMEINo\":\"IMEI-1\",\"UserID\":\"PEMO\","
+                          "\"Password\":\"wrong\",\"FolderName\":\"TESTCO\"%2}<EOF>")
+        .arg(mobileNo, more)
+        .toLatin1();
+}
+
+QByteArray ReadSteadily(int fd, qsizetype perStep, int stepMs, bool* closed, int timeoutMs)
+{
+    QByteArray received;
+    *closed = false;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 next = 0;
+    while (!received.endsWith("<EOF>") && !*closed && clock.elapsed() < timeoutMs) {
+        next += stepMs;
+        QTest::qWait(int(std::max<qint64>(0, next - clock.elapsed())));
+        received += ReadWaiting(fd, closed, perStep);
+    }
+    return received;
+}
+
+QByteArray ReadWaitingTo(int descriptor, Ending* ending, qsizetype limit)
+{
+    QByteArray received;
+    char buffer[65536];
+    while (limit <= 0 || received.size() < limit) {
+        const size_t want = limit <= 0 ? sizeof buffer : std::min<size_t>(sizeof buffer, size_t(limit - received.size()));
+        const ssize_t n = ::recv(descriptor, buffer, want, MSG_DONTWAIT);
+        if (n > 0) {
+            received.append(buffer, n);
+            continue;
+        }
+        if (n == 0)
+            *ending = Ending::Orderly;
+        else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            *ending = Ending::Reset;
+        break;
+    }
+    return received;
 }
 
 // --- the program -------------------------------------------------------------------------------

@@ -196,6 +196,29 @@ QByteArray ReadUntil(int descriptor, const std::function<bool(const QByteArray&)
                      int timeoutMs = kPatienceMs);
 // The replies (each up to and including its "<EOF>") at the start of `received`, taken out of it.
 QStringList TakeReplies(QByteArray& received);
+// How the peer ended a connection, as its reader sees it.
+enum class Ending { Open, Orderly, Reset };
+// Reads what has come without waiting, as ReadWaiting does; `ending` is set when the peer has
+// ended the connection, to how it did: an orderly close (the end of its data) or a reset.
+QByteArray ReadWaitingTo(int descriptor, Ending* ending, qsizetype limit = 0);
+// Reads a reply at a steady pace, `perStep` bytes every `stepMs` at most, until its "<EOF>", the
+// end of the connection or the time; `closed` tells whether the connection ended.
+QByteArray ReadSteadily(int descriptor, qsizetype perStep, int stepMs, bool* closed, int timeoutMs);
+// A plain client socket (blocking) connected to `port` from 127.0.0.1, or from ::1 when `ipv6`,
+// with a receive buffer of `receiveBuffer` bytes when it is set (the system raises it to its
+// least); -1 when it cannot connect.
+int ConnectRaw(quint16 port, bool ipv6 = false, int receiveBuffer = 0);
+// Sends all the bytes on a blocking socket; false when the connection fails.
+bool SendAll(int descriptor, const QByteArray& bytes);
+
+// A "Document" request of the default mobiles' company with a wrong password, as a mobile sends
+// it to a listening program or (`relay`) as the relay forwards it: its reply says which document
+// was asked for, so it is as long as the DocumentNo, which begins with `tag`.
+QByteArray DocumentRequest(const QString& mobileNo, const QString& tag, qsizetype documentNoLength, bool relay);
+// The last lines of a log, each cut short: a log with lines of megabytes, for a message.
+QString LastLinesShort(const QString& log);
+// The text after the time and "|" of the last line of a text log.
+QString LastLogLine(const QString& log);
 
 // The real program, copied into an installation and run on the offscreen platform with its
 // own per-user settings folder, its own temporary folder (so its one-copy lock is its own),

@@ -29,50 +29,6 @@ const QString kMobile2 = QStringLiteral("9000000002");  // no IMEI yet
 const QString kLoopback = QStringLiteral("127.0.0.1");
 constexpr int kResetClients = 30;
 
-// A plain client socket connected to the program from 127.0.0.1, or from ::1 when `ipv6`, with
-// a receive buffer of `receiveBuffer` bytes when it is set (the system raises it to its least);
-// -1 when it cannot connect.
-int ConnectRaw(quint16 port, bool ipv6 = false, int receiveBuffer = 0)
-{
-    const int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    if (receiveBuffer > 0)
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    sockaddr_storage address{};
-    socklen_t length = 0;
-    if (ipv6) {
-        auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
-        v6->sin6_family = AF_INET6;
-        v6->sin6_port = htons(port);
-        v6->sin6_addr = in6addr_loopback;
-        length = sizeof *v6;
-    } else {
-        auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
-        v4->sin_family = AF_INET;
-        v4->sin_port = htons(port);
-        v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        length = sizeof *v4;
-    }
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-bool SendAll(int fd, const QByteArray& bytes)
-{
-    qsizetype sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        sent += n;
-    }
-    return true;
-}
-
 // Closes with a reset instead of the orderly close: whatever the peer has not read is dropped.
 void Reset(int fd)
 {
@@ -105,17 +61,6 @@ QByteArray ReadRaw(int fd, const std::function<bool(const QByteArray&)>& enough,
     return received;
 }
 
-// The last lines of a log, each cut short: a log with lines of megabytes, for a message.
-QString LastLinesShort(const QString& log)
-{
-    QStringList lines = log.split(QStringLiteral("\r\n"));
-    lines = lines.mid(std::max<qsizetype>(0, lines.size() - 40));
-    for (QString& line : lines)
-        if (line.size() > 200)
-            line = line.left(200) + QStringLiteral("...");
-    return lines.join(QStringLiteral("\n"));
-}
-
 QStringList LinesWith(const QString& log, const QString& text)
 {
     QStringList found;
@@ -123,37 +68,6 @@ QStringList LinesWith(const QString& log, const QString& text)
         if (line.contains(text))
             found << line;
     return found;
-}
-
-// A "Document" request with a wrong password: its reply says which document was asked for, so
-// it is as long as the DocumentNo, which begins with `tag`.
-QByteArray DocumentRequest(const QString& mobileNo, const QString& tag, qsizetype documentNoLength, bool relay)
-{
-    const QString more = QStringLiteral(",\"DocumentYear\":\"2024\",\"BranchCode\":\"01\",\"DocumentType\":\"SI\",\"DocumentNo\":\"")
-                         + tag + QString(documentNoLength - tag.size(), QLatin1Char('7')) + QLatin1Char('"');
-    if (relay)
-        return RelayProgram::Request(QStringLiteral("Document"), mobileNo, QStringLiteral("wrong"), more);
-    return QStringLiteral("{\"Action\":\"Document\",\"MobileNo\":\"%1\",\"IMEINo\":\"IMEI-1\",\"UserID\":\"PEMO\","
-                          "\"Password\":\"wrong\",\"FolderName\":\"TESTCO\"%2}<EOF>")
-        .arg(mobileNo, more)
-        .toLatin1();
-}
-
-// Reads a reply at a steady pace, `perStep` bytes every `stepMs` at most, until its "<EOF>", the
-// end of the connection or the time; `closed` tells whether the connection ended.
-QByteArray ReadSteadily(int fd, qsizetype perStep, int stepMs, bool* closed, int timeoutMs)
-{
-    QByteArray received;
-    *closed = false;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 next = 0;
-    while (!received.endsWith("<EOF>") && !*closed && clock.elapsed() < timeoutMs) {
-        next += stepMs;
-        QTest::qWait(int(std::max<qint64>(0, next - clock.elapsed())));
-        received += ReadWaiting(fd, closed, perStep);
-    }
-    return received;
 }
 
 // How a client leaves its connection.
@@ -645,6 +559,143 @@ private slots:
         }
         qInfo("a reply of %lld bytes taken at 400 KiB/s in %lld ms, with a send time-out of %d ms", qint64(reply.size()), took,
               kTimeoutMs);
+    }
+
+    // A relay reply that the system has taken whole from the program (a megabyte, which the
+    // system's buffers hold) still waits for the relay until the relay has taken it: a relay
+    // that takes none of it is dropped after the send time-out as one that stops reading, with
+    // its line, its connection ended and its request-log row keeping the reply; a relay that
+    // reads it slowly, taking some within every time-out, keeps its connection and gets it whole.
+    void relayReplyHeldByTheSystem_data()
+    {
+        QTest::addColumn<bool>("reads");
+        QTest::newRow("never reads") << false;
+        QTest::newRow("reads slowly") << true;
+    }
+    void relayReplyHeldByTheSystem()
+    {
+        QFETCH(bool, reads);
+        constexpr int kTimeoutMs = 2000;
+        constexpr qsizetype kDocumentNoLength = 1000000;
+        // Read at 100 KiB/s: the whole reply takes five time-outs.
+        constexpr qsizetype kPerStep = 2 * 1024;
+        constexpr int kStepMs = 20;
+        QProcessEnvironment limits;
+        limits.insert(QStringLiteral("CORVANTIS_RECEIVE_TIMEOUT_MS"), QString::number(kTimeoutMs));
+        // A receive buffer as small as the system allows: what the relay does not read waits in
+        // the program's system.
+        RelayProgram program({kMobile1}, 4096);
+        QVERIFY(program.Start(m_versions->BaseURL(), limits));
+        const Installation& installation = program.installation;
+        const int fd = program.Connection(kMobile1);
+        const qint64 from = installation.NewestLogSize();
+        QVERIFY(WriteWhole(fd, DocumentRequest(kMobile1, QStringLiteral("R"), kDocumentNoLength, true)));
+        // The system takes the whole reply from the program at once.
+        const QString complete = QStringLiteral("|Data Sending Complete for Mobile No.9000000001 Client Index : 1 Action : Document");
+        QVERIFY2(QTest::qWaitFor([&] { return installation.NewestLogTextFrom(from).contains(complete); }, kPatienceMs),
+                 qPrintable(LastLinesShort(installation.NewestLogTextFrom(from))));
+        const QString dropped = QStringLiteral("|Send Time-out for Mobile No.9000000001 Client Index : 1 Reply made no progress "
+                                               "within 2 seconds. Connection closed.\r\n");
+        bool closed = false;
+        if (!reads) {
+            QVERIFY2(QTest::qWaitFor([&] { return installation.NewestLogTextFrom(from).contains(dropped); },
+                                     kTimeoutMs + kPatienceMs),
+                     qPrintable(LastLinesShort(installation.NewestLogTextFrom(from))));
+            const QString log = installation.NewestLogTextFrom(from);
+            // Its close follows.
+            const QString next = log.mid(log.indexOf(dropped) + dropped.size()).section(QStringLiteral("\r\n"), 0, 0);
+            QVERIFY2(next.section(QLatin1Char('|'), 1) == QStringLiteral("Closing Connection for Mobile No.9000000001 Client Index : 1"),
+                     qPrintable(LastLinesShort(log)));
+            const QByteArray got = ReadUntil(fd, [](const QByteArray&) { return false; }, &closed);
+            QVERIFY(closed);
+            QVERIFY2(got.size() < kDocumentNoLength, qPrintable(QString::number(got.size())));
+            QList<QStringList> rows;
+            QTRY_VERIFY_WITH_TIMEOUT((rows = installation.RequestLogRows()).size() == 2, kPatienceMs);
+            QCOMPARE(rows.last().at(0), QStringLiteral("Document"));
+            QVERIFY(rows.last().at(7).size() > kDocumentNoLength);
+            return;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const QByteArray reply = ReadSteadily(fd, kPerStep, kStepMs, &closed, 60000);
+        const qint64 took = clock.elapsed();
+        const QString log = installation.NewestLogTextFrom(from);
+        QVERIFY2(reply.endsWith("<EOF>") && reply.size() > kDocumentNoLength,
+                 qPrintable(QStringLiteral("%1 bytes in %2 ms, closed: %3\n").arg(reply.size()).arg(took).arg(closed)
+                            + LastLinesShort(log)));
+        QVERIFY2(took > 2 * kTimeoutMs, qPrintable(QString::number(took)));
+        QVERIFY2(!log.contains(QStringLiteral("|Send Time-out")), qPrintable(LastLinesShort(log)));
+        // The connection is kept and answers the next request.
+        QVERIFY(WriteWhole(fd, RelayProgram::Request(QStringLiteral("CompanyList"), kMobile1)));
+        const QByteArray next = ReadUntil(fd, [](const QByteArray& got) { return got.endsWith("<EOF>"); }, &closed);
+        QCOMPARE(Member(QString::fromLatin1(next), QStringLiteral("Status")), QStringLiteral("1"));
+        qInfo("a reply of %lld bytes taken from the system's buffers at 100 KiB/s in %lld ms, with a send time-out of %d ms",
+              qint64(reply.size()), took, kTimeoutMs);
+    }
+
+    // A relay that has sent its last requests shuts its sending side down and reads on: it gets
+    // the reply to every request it sent, in order, and then an orderly close, as a relay that
+    // closes gets one.
+    void relayThatFinishedSendingGetsEveryReply_data()
+    {
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<int>("documentNoLength");  // 0: CompanyList, with a small reply
+        QTest::newRow("200 small replies") << 200 << 0;
+        QTest::newRow("30 replies of 500 KB") << 30 << 500000;
+    }
+    void relayThatFinishedSendingGetsEveryReply()
+    {
+        QFETCH(int, requests);
+        QFETCH(int, documentNoLength);
+        RelayProgram program({kMobile1});
+        QVERIFY(program.Start(m_versions->BaseURL()));
+        const Installation& installation = program.installation;
+        const int fd = program.Connection(kMobile1);
+        const qint64 from = installation.NewestLogSize();
+        const auto tag = [](int n) { return QStringLiteral("Q%1Q").arg(n, 4, 10, QLatin1Char('0')); };
+        QByteArray sent;
+        for (int n = 0; n < requests; ++n)
+            sent += documentNoLength > 0 ? DocumentRequest(kMobile1, tag(n), documentNoLength, true)
+                                         : RelayProgram::Request(QStringLiteral("CompanyList"), kMobile1);
+        // The requests go out as the system takes them, the replies are read meanwhile, and once
+        // the last request is out the relay's sending side is shut.
+        qsizetype at = 0;
+        bool shut = false;
+        Ending ending = Ending::Open;
+        QByteArray received;
+        const bool ended = QTest::qWaitFor([&] {
+            while (!shut) {
+                const ssize_t n = ::send(fd, sent.constData() + at, size_t(sent.size() - at), MSG_DONTWAIT | MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                at += n;
+                if (at == sent.size())
+                    shut = ::shutdown(fd, SHUT_WR) == 0;
+            }
+            received += ReadWaitingTo(fd, &ending);
+            return ending != Ending::Open;
+        }, 4 * kPatienceMs);
+        const QStringList replies = TakeReplies(received);
+        const QString log = installation.NewestLogTextFrom(from);
+        QVERIFY2(ended && shut && replies.size() == requests,
+                 qPrintable(QStringLiteral("%1 of %2 replies, %3 bytes after them, the relay's side %4\n")
+                                .arg(replies.size()).arg(requests).arg(received.size())
+                                .arg(shut ? QStringLiteral("shut") : QStringLiteral("open"))
+                            + LastLinesShort(log)));
+        QVERIFY(received.isEmpty());
+        for (int n = 0; n < requests; ++n) {
+            if (documentNoLength > 0)
+                QVERIFY2(replies.at(n).contains(tag(n)) && replies.at(n).size() > documentNoLength,
+                         qPrintable(QStringLiteral("reply %1: %2").arg(n).arg(replies.at(n).left(200))));
+            else
+                QCOMPARE(Member(replies.at(n), QStringLiteral("Status")), QStringLiteral("1"));
+        }
+        QVERIFY2(ending == Ending::Orderly, "the connection was reset");
+        QVERIFY2(log.endsWith(QStringLiteral("|Closing Connection for Mobile No.9000000001 Client Index : 1\r\n")),
+                 qPrintable(LastLinesShort(log)));
+        QCOMPARE(int(log.count(QStringLiteral("|Sending Data for Mobile No.9000000001 Client Index : 1 "))), requests);
+        QVERIFY2(!log.contains(QStringLiteral("|Sending Data failed")), qPrintable(LastLinesShort(log)));
+        ::close(fd);
     }
 
     // At a stop the replies already written go out before the connections close, but a peer that

@@ -22,13 +22,6 @@ const QString kMobile1 = QStringLiteral("9000000001");
 const QString kUnloading =
     QStringLiteral("Form is unloading by method : The Microsoft Windows Task Manager is closing the application.");
 
-// The text after the time and "|" of the last line of a text log.
-QString LastLogLine(const QString& log)
-{
-    const QStringList lines = log.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    return lines.isEmpty() ? QString() : lines.last().section(QLatin1Char('|'), 1);
-}
-
 void AddSignalRows()
 {
     QTest::addColumn<int>("signalNumber");

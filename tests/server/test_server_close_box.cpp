@@ -1,0 +1,145 @@
+// The real program's window closed by its close box under a window manager (Alt+F4, which the
+// manager turns into its close request): it asks nothing and ends with its closing line, status 0,
+// as always; but first, as Exit and the stop signals do, the replies already written go out,
+// within the same bounded wait.
+#include "ServerTestSupport.h"
+#include "WindowInput.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace servertest;
+
+namespace {
+const QString kMobile1 = QStringLiteral("9000000001");
+const QString kClosing =
+    QStringLiteral("Form is unloading by method : The user chose the Close command from the Control menu on the form.");
+
+// Closes the program's window as a user does: brought up (it starts minimised) and activated,
+// then Alt+F4, which the window manager takes and turns into its close request to the window.
+bool CloseBox(qint64 pid)
+{
+    QString windows;
+    if (!windowtest::XDoTool({QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
+                              QStringLiteral("^Tessarin Mobile SQL Client")},
+                             &windows))
+        return false;
+    const QString window = windows.section(QLatin1Char('\n'), 0, 0);
+    return windowtest::XDoTool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window})
+           && windowtest::XDoTool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")});
+}
+}  // namespace
+
+class ServerCloseBoxTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    std::unique_ptr<VersionServer> m_versions;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "runs under run-with-window-manager");
+        IsolateUserSettings(m_home.path() + QStringLiteral("/config"));
+        m_versions = std::make_unique<VersionServer>();
+    }
+
+    // A client reads a reply of six megabytes steadily, much of it still with the program when
+    // the window is closed: it gets the whole reply with its "<EOF>" and then an orderly close. A
+    // client that takes nothing of its reply does not hold the end for long: it is dropped after
+    // the send time-out, as at any time. Either way the program ends with status 0 and its
+    // closing line.
+    void closeBoxDeliversTheRepliesWritten_data()
+    {
+        QTest::addColumn<bool>("reads");
+        QTest::newRow("a client taking its reply") << true;
+        QTest::newRow("a client that takes nothing") << false;
+    }
+    void closeBoxDeliversTheRepliesWritten()
+    {
+        QFETCH(bool, reads);
+        constexpr int kTimeoutMs = 3000;
+        constexpr qsizetype kDocumentNoLength = 6000000;
+        // Read at 1.25 MiB/s: about five seconds for the whole reply.
+        constexpr qsizetype kPerStep = 64 * 1024;
+        constexpr int kStepMs = 50;
+        ListeningProgram program;
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("CORVANTIS_RECEIVE_TIMEOUT_MS"), QString::number(kTimeoutMs));
+        environment.insert(QStringLiteral("CORVANTIS_MAX_REQUEST_BYTES"), QString::number(8 * 1024 * 1024));
+        QVERIFY(program.Start(m_versions->BaseURL(), environment));
+        const Installation& installation = program.installation;
+        ServerProcess& server = program.server;
+        QCOMPARE(Member(Exchange(program.port, LoginText(kMobile1, QStringLiteral("IMEI-1"))), QStringLiteral("Status")),
+                 QStringLiteral("1"));
+        const qint64 from = installation.NewestLogSize();
+
+        // A small receive buffer (the least the system allows for a client that takes nothing),
+        // so that most of the reply waits with the program.
+        const int fd = ConnectRaw(program.port, false, reads ? 64 * 1024 : 1);
+        QVERIFY(fd >= 0);
+        QVERIFY(SendAll(fd, DocumentRequest(kMobile1, QStringLiteral("R"), kDocumentNoLength, false)));
+        QVERIFY(QTest::qWaitFor([&] {
+            return installation.NewestLogTextFrom(from).contains(QStringLiteral("|Sending Data for Mobile No.9000000001 "));
+        }, kPatienceMs));
+        QByteArray received;
+        bool closed = false;
+        if (reads) {
+            // A moment in, the reader has taken some of it.
+            received = ReadSteadily(fd, kPerStep, kStepMs, &closed, 1000);
+            QVERIFY(!closed && !received.isEmpty() && !received.endsWith("<EOF>"));
+        }
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(CloseBox(program.Pid()));
+        Ending ending = Ending::Open;
+        if (reads) {
+            received += ReadSteadily(fd, kPerStep, kStepMs, &closed, 4 * kPatienceMs);
+            QVERIFY(QTest::qWaitFor([&] {
+                received += ReadWaitingTo(fd, &ending);
+                return ending != Ending::Open;
+            }, kPatienceMs));
+        }
+        QVERIFY(server.Process().state() == QProcess::NotRunning || server.Process().waitForFinished(kPatienceMs));
+        const qint64 took = clock.elapsed();
+        ::close(fd);
+        QCOMPARE(server.Process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(server.Process().exitCode(), 0);
+        const QString log = installation.NewestLogTextFrom(from);
+        QVERIFY2(LastLogLine(log) == kClosing, qPrintable(LastLinesShort(log)));
+        QList<QStringList> rows;
+        QTRY_VERIFY_WITH_TIMEOUT((rows = installation.RequestLogRows()).size() == 2, kPatienceMs);
+        const QString written = rows.last().at(7) + QStringLiteral("<EOF>");
+        QVERIFY(written.size() > kDocumentNoLength);
+        // No question was asked.
+        QVERIFY2(!server.Output().contains(QStringLiteral("Message box: ")), qPrintable(server.Output()));
+
+        if (reads) {
+            QVERIFY2(received.size() == written.size() && received.endsWith("<EOF>"),
+                     qPrintable(QStringLiteral("%1 of %2 bytes, %3 ms after the close\n")
+                                    .arg(received.size()).arg(written.size()).arg(took)
+                                + LastLinesShort(log)));
+            QCOMPARE(QString::fromLatin1(received), written);
+            QVERIFY2(ending == Ending::Orderly, "the connection was reset");
+            QVERIFY2(!log.contains(QStringLiteral("|Send Time-out")), qPrintable(LastLinesShort(log)));
+            qInfo("a reply of %lld bytes taken whole, and the program ended, within %lld ms of the close",
+                  qint64(received.size()), took);
+            return;
+        }
+        // Dropped after one send time-out, with its line, before the program ended.
+        QVERIFY2(log.contains(QStringLiteral("|Send Time-out for Mobile No.9000000001 Client Index : 1 Reply made no progress "
+                                             "within 3 seconds. Connection closed.\r\n")),
+                 qPrintable(LastLinesShort(log)));
+        QVERIFY2(took < 2 * kTimeoutMs + kPatienceMs, qPrintable(QString::number(took)));
+        qInfo("a client taking nothing was dropped; the program ended %lld ms after its window was closed", took);
+    }
+};
+
+QTEST_GUILESS_MAIN(ServerCloseBoxTest)
+#include "test_server_close_box.moc"
