@@ -247,6 +247,11 @@ private slots:
 
     void cleanup()
     {
+        // Qt makes a runtime folder for a copy without one, named for the account's user name,
+        // which the throwaway accounts lack.
+        struct stat runtime {};
+        if (::lstat("/tmp/runtime-", &runtime) == 0 && (runtime.st_uid == m_account || runtime.st_uid == m_other))
+            Remove(QStringLiteral("/tmp/runtime-"));
         for (const uid_t account : {m_account, m_other}) {
             Remove(DefaultFolder(account));
             for (const Program program : {Program::Server, Program::Viewer})
