@@ -211,17 +211,16 @@ void frmTessarinMobileLog::Form_Load()
     connect(Setup.get(), &clsSetup::ShowEvents, this, &frmTessarinMobileLog::Setup_ShowEvents);
     connect(Setup.get(), &clsSetup::RebindGrid, this, &frmTessarinMobileLog::Setup_RebindGrid);
 
-    // One running copy per account, whatever its folder.
-    auto lock = std::make_unique<QLockFile>(m_options.lockFilePath);
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) {
-        // A lock that cannot be made at all is no running copy, and is not called one.
-        MsgBox::Show(this, platform::OneCopyLockRefusal(QStringLiteral("Tessarin Mobile Log"), *lock),
-                     lock->error() == QLockFile::LockFailedError ? MsgBox::vbExclamation : MsgBox::vbCritical, windowTitle());
+    // One running copy per account, whatever its folder. A lock that cannot be made, or a place
+    // that is not the account's own, is no running copy, and is not called one.
+    QString refusal;
+    bool running = false;
+    m_instanceLock = platform::TakeOneCopyLock(QStringLiteral("Tessarin Mobile Log"), m_options.lockFilePath, &refusal, &running);
+    if (!m_instanceLock) {
+        MsgBox::Show(this, refusal, running ? MsgBox::vbExclamation : MsgBox::vbCritical, windowTitle());
         CloseForm(1);
         return;
     }
-    m_instanceLock = std::move(lock);
 
     const QString literal = QStringLiteral("CALDERWICK/Corvantis");
     const QString folder = QDir::fromNativeSeparators(m_options.programFolder);

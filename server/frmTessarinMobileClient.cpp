@@ -15,7 +15,6 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QHBoxLayout>
-#include <QLockFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QEvent>
@@ -44,6 +43,9 @@ using namespace server_text;
 const QString frmTessarinMobileClient::kDefaultCalderwickHost = QStringLiteral("calderwick.com");
 
 namespace {
+
+// What the program's messages call it.
+const QString kProgramName = QStringLiteral("Tessarin Mobile Client");
 
 qint64 EnvNumber(const char* name, qint64 fallback)
 {
@@ -200,17 +202,16 @@ void frmTessarinMobileClient::Form_Load()
     connect(Setup.get(), &clsSetup::Message, this, &frmTessarinMobileClient::Setup_Message);
     connect(Setup.get(), &clsSetup::ShowEvents, this, &frmTessarinMobileClient::Setup_ShowEvents);
 
-    // One running copy per account, whatever its folder.
-    auto lock = std::make_unique<QLockFile>(m_options.lockFilePath);
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) {
-        // A lock that cannot be made at all is no running copy, and is not called one.
-        ShowMessage(platform::OneCopyLockRefusal(QStringLiteral("Tessarin Mobile Client"), *lock),
-                    lock->error() == QLockFile::LockFailedError ? MsgBox::vbExclamation : MsgBox::vbCritical, Caption());
+    // One running copy per account, whatever its folder. A lock that cannot be made, or a place
+    // that is not the account's own, is no running copy, and is not called one.
+    QString refusal;
+    bool running = false;
+    m_instanceLock = platform::TakeOneCopyLock(kProgramName, m_options.lockFilePath, &refusal, &running);
+    if (!m_instanceLock) {
+        ShowMessage(refusal, running ? MsgBox::vbExclamation : MsgBox::vbCritical, Caption());
         CloseForm(1);
         return;
     }
-    m_instanceLock = std::move(lock);
 
     if (!IsExecutingFromIDE()) {
         const QString literal = QStringLiteral("CALDERWICK/Corvantis");
@@ -221,6 +222,21 @@ void frmTessarinMobileClient::Form_Load()
             CloseForm(1);
             return;
         }
+    }
+
+    // One running copy per installation, whatever its lock: a copy that another lock folder let
+    // start finds the installation's journal held. Taken now and kept until the start opens it,
+    // so that no copy that starts meanwhile takes it either. Any other failure of the journal is
+    // said in the text log when the start opens it.
+    auto journal = std::make_unique<RequestJournal>();
+    QString journalError;
+    bool journalInUse = false;
+    if (journal->Take(JournalPath(), &journalError, &journalInUse)) {
+        m_takenJournal = std::move(journal);
+    } else if (journalInUse) {
+        ShowMessage(platform::AlreadyRunning(kProgramName), MsgBox::vbExclamation, Caption());
+        CloseForm(1);
+        return;
     }
 
     m_firstActivationDone = false;
@@ -243,6 +259,11 @@ void frmTessarinMobileClient::showEvent(QShowEvent* event)
 QString frmTessarinMobileClient::Caption() const
 {
     return windowTitle();
+}
+
+QString frmTessarinMobileClient::JournalPath() const
+{
+    return Setup->ProgramFolder() + QStringLiteral("/RequestLog.journal");
 }
 
 void frmTessarinMobileClient::Form_Activate()
@@ -275,7 +296,10 @@ void frmTessarinMobileClient::Form_Activate()
             // Rows a run that stopped short left in the journal reach the table before new ones.
             // The text log is named by now (ApplySettings), so that what the move says, and any
             // failure of it, reaches it as well as the pane.
-            Setup->OpenRequestJournal(Setup->ProgramFolder() + QStringLiteral("/RequestLog.journal"));
+            if (m_takenJournal)
+                Setup->OpenRequestJournal(std::move(m_takenJournal));
+            else
+                Setup->OpenRequestJournal(JournalPath());
             ScheduleRequestLogFlush(kRequestLogRetry);  // what the table did not take then
             cAndroidVersion = QStringLiteral("2.1.2");
             cIOSVersion = QStringLiteral("2.1.2");
@@ -693,6 +717,7 @@ void frmTessarinMobileClient::Form_Unload()
     m_requestTaken.clear();
     m_relayBound.clear();
     m_relayIMEINo.clear();
+    m_takenJournal.reset();
     if (m_instanceLock)
         m_instanceLock->unlock();
     m_instanceLock.reset();

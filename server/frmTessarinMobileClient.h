@@ -214,6 +214,7 @@ private:
     // --- mobile-app versions
     void GetMobileAppVersions();
     QString VersionFilePath() const;
+    QString JournalPath() const;
 
     // --- members
     Options m_options;
@@ -221,6 +222,9 @@ private:
     std::unique_ptr<clsSetup> Setup;
     TCPClient* m_tcp = nullptr;
     std::unique_ptr<class QLockFile> m_instanceLock;
+    // The installation's request-log journal, held from the start's first steps until it is
+    // opened (then the settings object holds it).
+    std::unique_ptr<class RequestJournal> m_takenJournal;
 
     QHash<qint16, double> SendStartTimes;
     QHash<qint16, double> ReceiveStartTimes;

@@ -195,7 +195,14 @@ std::vector<RequestJournal::Record> RequestJournal::Decode(const QByteArray& byt
 
 bool RequestJournal::Open(const QString& path, QString* error)
 {
+    return Take(path, error) && Read(error);
+}
+
+bool RequestJournal::Take(const QString& path, QString* error, bool* inUse)
+{
     Close();
+    if (inUse)
+        *inUse = false;
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -204,31 +211,37 @@ bool RequestJournal::Open(const QString& path, QString* error)
     }
     // Two programs on one journal would move each other's records.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (inUse)
+            *inUse = errno == EWOULDBLOCK;
         *error = SystemError(path);
         ::close(fd);
         return false;
     }
+    m_fd = fd;
+    m_path = path;
+    return true;
+}
+
+bool RequestJournal::Read(QString* error)
+{
     struct stat info {};
     QByteArray bytes;
     QFile file;
-    if (::fstat(fd, &info) != 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)
+    if (::fstat(m_fd, &info) != 0 || !file.open(m_fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)
         || (bytes = file.readAll()).size() != info.st_size) {
         // Records that cannot be read must not be emptied away later.
-        *error = path + QStringLiteral(": cannot be read");
-        ::close(fd);
+        *error = m_path + QStringLiteral(": cannot be read");
+        Close();
         return false;
     }
     qsizetype good = 0;
     m_found = Decode(bytes, &good);
     // A damaged tail is cut off so that what is appended from now on can be read back.
-    if (good < bytes.size() && ::ftruncate(fd, good) != 0) {
-        *error = SystemError(path);
-        ::close(fd);
-        m_found.clear();
+    if (good < bytes.size() && ::ftruncate(m_fd, good) != 0) {
+        *error = SystemError(m_path);
+        Close();
         return false;
     }
-    m_fd = fd;
-    m_path = path;
     return true;
 }
 

@@ -52,6 +52,11 @@ public:
     // False with the reason in *error when the file cannot be used, or is in use by another
     // program.
     bool Open(const QString& path, QString* error);
+    // Open in two steps. Take opens (or makes) the file and takes it for this program alone:
+    // false with the reason in *error when it cannot, *inUse telling whether another program
+    // holds it. Read then reads the records of the file taken, as Open does.
+    bool Take(const QString& path, QString* error, bool* inUse = nullptr);
+    bool Read(QString* error);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
     QString Path() const { return m_path; }

@@ -111,6 +111,8 @@ public:
     // False, with an event line, when the file cannot be used: the rows then go straight to
     // the table as before.
     bool OpenRequestJournal(const QString& path);
+    // The same for a journal this program has taken already (RequestJournal::Take).
+    bool OpenRequestJournal(std::unique_ptr<RequestJournal> taken);
     bool RequestLogPending() const { return !m_journalQueue.empty(); }
     // Moves the journal's records into the table. A failure is an event line; the records stay
     // for the next try.
@@ -207,6 +209,7 @@ private:
     // True, with the failure said as the table's own refusal would be, when it would refuse
     // the request's row: the row is left out.
     bool Refused(const RequestJournal::Record& request);
+    void JournalUnusable(const QString& error);  // the event line: the rows go straight to the table
     void WriteToJournal(const RequestJournal::Record& record);  // to the file, while it takes them
     void Journal(RequestJournal::Record record);                // written and queued
     void UpdateRequest(qint32 pRequestID, RequestJournal::Record reply);  // its text given

@@ -461,11 +461,26 @@ void clsSetup::UpdateRequest(qint32 pRequestID, RequestJournal::Record record)
 
 bool clsSetup::OpenRequestJournal(const QString& path)
 {
-    using Record = RequestJournal::Record;
     auto journal = std::make_unique<RequestJournal>();
     QString error;
-    if (!journal->Open(path, &error)) {
-        emit ShowEvents(QStringLiteral("Request-log journal cannot be used, requests go straight to LogData. ") + error);
+    if (!journal->Take(path, &error)) {
+        JournalUnusable(error);
+        return false;
+    }
+    return OpenRequestJournal(std::move(journal));
+}
+
+void clsSetup::JournalUnusable(const QString& error)
+{
+    emit ShowEvents(QStringLiteral("Request-log journal cannot be used, requests go straight to LogData. ") + error);
+}
+
+bool clsSetup::OpenRequestJournal(std::unique_ptr<RequestJournal> journal)
+{
+    using Record = RequestJournal::Record;
+    QString error;
+    if (!journal->Read(&error)) {
+        JournalUnusable(error);
         return false;
     }
     FlushRequestLog();  // what was journalled before, through the old journal
@@ -485,7 +500,7 @@ bool clsSetup::OpenRequestJournal(const QString& path)
     if (!found.empty() && found.back().kind == Record::Mark && MovedAlready(found.back().text.toLongLong())) {
         m_journalQueue.clear();
         if (!m_journal->Clear(&error)) {
-            emit ShowEvents(QStringLiteral("Request-log journal cannot be used, requests go straight to LogData. ") + error);
+            JournalUnusable(error);
             m_journal.reset();
             return false;
         }

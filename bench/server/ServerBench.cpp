@@ -308,6 +308,9 @@ bool Installation::StartProgram(const QString& binarySource)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), qEnvironmentVariable("XDG_CONFIG_HOME"));
     environment.insert(QStringLiteral("TMPDIR"), m_root.path() + QStringLiteral("/tmp"));
+    // A one-copy lock of its own (the folder is the account's, 0700): the benchmark runs beside a
+    // copy that the account runs.
+    environment.insert(QStringLiteral("CORVANTIS_LOCK_DIR"), m_root.path());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("CORVANTIS_MESSAGE_BOXES"), QStringLiteral("log"));
     process.setProcessEnvironment(environment);

@@ -3,22 +3,32 @@
 #include <QLockFile>
 #include <QString>
 
+#include <memory>
+
 namespace platform {
 
-// Where a program keeps the lock that lets one copy of it run per account:
-// <folder>/<name>-<uid>.lock, named by the account's numeric id rather than by USER, which a
-// service manager, cron or a container often leaves unset (every account would then share one
-// lock). The folder is the account's runtime folder (XDG_RUNTIME_DIR) where it has one of its
-// own, otherwise the temporary folder (TMPDIR, or /tmp). A runtime folder is the account's own
-// only when its path is absolute and it is a folder that the account owns, that only the account
-// may enter (mode 0700) and that the account may write to: one inherited from another account
-// (runuser, su without "-", sudo -E), one that takes no file, or a relative path (which would
-// give every working folder a lock of its own) is passed over.
+// The folder of the locks that let one copy of each program run per account: a folder of the
+// account's own in the system's temporary folder, /tmp/corvantis-<uid>, named by the account's
+// numeric id rather than by USER (which a service manager, cron or a container often leaves
+// unset). It is fixed by the account alone: XDG_RUNTIME_DIR, TMPDIR and the working folder differ
+// between a desktop, cron, ssh, su, sudo and a service, and would let each of them run a copy of
+// its own. CORVANTIS_LOCK_DIR, when set, names another folder, for copies run apart on purpose.
+QString OneCopyLockFolder();
+
+// <OneCopyLockFolder()>/<name>.lock
 QString OneCopyLockPath(const QString& name);
 
-// What a program called `programName` says when its lock was not taken: "<programName> is
-// already running." when another copy holds it, otherwise that the lock file cannot be made,
-// naming it.
-QString OneCopyLockRefusal(const QString& programName, const QLockFile& lock);
+// Takes the lock at `path` for the program that messages call `programName`. Its folder is made
+// for the account alone (mode 0700) when it is missing; an existing one is never changed. Before
+// the lock is taken, lstat must find there a folder (not a link) that the account owns, of mode
+// 0700, and no lock file or a plain file of the account's: anything else was not made by the
+// account, and is not taken for a running copy. Null when the lock is not taken, with what the
+// program says in *refusal: "<programName> is already running." when another copy holds it (then
+// *running is set), otherwise why it cannot start, naming the folder or the file.
+std::unique_ptr<QLockFile> TakeOneCopyLock(const QString& programName, const QString& path, QString* refusal,
+                                           bool* running);
+
+// "<programName> is already running."
+QString AlreadyRunning(const QString& programName);
 
 }  // namespace platform

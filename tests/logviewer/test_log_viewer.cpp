@@ -344,8 +344,8 @@ private slots:
         QCOMPARE(window.PictureColumn(), 1);
         QCOMPARE(window.PictureKey(), QStringLiteral("ImgSortDesc"));
         QCOMPARE(window.CurrentColumn(), 1);
-        QDir().mkpath(running->lock.path() + QStringLiteral("/other"));
-        auto fresh = MakeWindow(m_installation->ProgramFolder(), running->lock.path() + QStringLiteral("/other"));
+        QTemporaryDir otherLock;
+        auto fresh = MakeWindow(m_installation->ProgramFolder(), otherLock.path());
         QVERIFY(StartWindow(*fresh));
         QCOMPARE(window.Grid()->columnWidth(0), fresh->Grid()->columnWidth(0) - fresh->PictureWidth());
         QCOMPARE(window.Grid()->columnWidth(1), fresh->Grid()->columnWidth(1) + window.PictureWidth());

@@ -560,6 +560,7 @@ ServerProcess::ServerProcess(const Installation& installation, const QString& pr
       m_binary(QStringLiteral(CORVANTIS_BINARY)), m_name(QStringLiteral("Corvantis"))
 {
     m_clockFile = m_home.path() + QStringLiteral("/clock.txt");
+    QDir().mkdir(LockFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     QObject::connect(&m_process, &QProcess::readyRead, &m_process, [this] { m_output += m_process.readAll(); });
 }
@@ -574,8 +575,7 @@ ServerProcess::ServerProcess(const Installation& installation, const QString& bi
 
 QString ServerProcess::LockFile(bool viewer) const
 {
-    return TempFolder() + (viewer ? QStringLiteral("/TessarinMobileLog-") : QStringLiteral("/TessarinMobileClient-"))
-         + QString::number(::getuid()) + QStringLiteral(".lock");
+    return LockFolder() + (viewer ? QStringLiteral("/TessarinMobileLog.lock") : QStringLiteral("/TessarinMobileClient.lock"));
 }
 
 ServerProcess::~ServerProcess()
@@ -614,8 +614,8 @@ bool ServerProcess::Start(const QString& versionBaseURL, const QStringList& argu
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
     environment.insert(QStringLiteral("TMPDIR"), temp);
-    // The one-copy lock would go into the account's runtime folder, shared by every test.
-    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    // The account's own lock folder is shared by every test, and by a copy a developer runs.
+    environment.insert(QStringLiteral("CORVANTIS_LOCK_DIR"), LockFolder());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("CORVANTIS_MESSAGE_BOXES"), QStringLiteral("log"));
     environment.insert(QStringLiteral("CORVANTIS_CLOCK_FILE"), m_clockFile);

@@ -221,8 +221,8 @@ QString LastLinesShort(const QString& log);
 QString LastLogLine(const QString& log);
 
 // The real program, copied into an installation and run on the offscreen platform with its
-// own per-user settings folder, its own temporary folder (so its one-copy lock is its own),
-// unattended message boxes, and a clock file the test can move.
+// own per-user settings folder, its own temporary folder, its own lock folder (so its one-copy
+// lock is its own), unattended message boxes, and a clock file the test can move.
 class ServerProcess {
 public:
     // `programFolder` replaces the installation's program folder (a wrong folder).
@@ -255,9 +255,10 @@ public:
     void IgnoreAtStart(const QList<int>& signalNumbers) { m_ignoredAtStart = signalNumbers; }
     QProcess& Process() { return m_process; }
     QString Output();
-    // The program's temporary folder (where its one-copy lock lies: the program has no runtime
-    // folder unless the test gives it one).
+    // The program's temporary folder.
     QString TempFolder() const { return m_home.path() + QStringLiteral("/tmp"); }
+    // The program's lock folder (CORVANTIS_LOCK_DIR), made for it with mode 0700.
+    QString LockFolder() const { return m_home.path() + QStringLiteral("/lock"); }
     // The lock file of a running copy of the server (of the viewer when `viewer` is set).
     QString LockFile(bool viewer = false) const;
 

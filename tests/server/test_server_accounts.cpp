@@ -1,9 +1,13 @@
-// One running copy of each program per account. The lock that keeps a second copy out is named by
-// the account's id, not by USER (which a service manager, cron or a container often leaves
-// unset), and lies in the account's runtime folder where it has one: two accounts that share a
-// temporary folder each run their own copy, and one account is refused a second copy whatever
-// its USER says. A runtime folder that is not the account's own is passed over, and a lock that
-// cannot be made is said as such, not taken for a running copy.
+// One running copy of each program per account. The one-copy lock lies in a folder of the
+// account's own, /tmp/corvantis-<uid> (or the folder CORVANTIS_LOCK_DIR names), whatever the
+// runtime folder, the temporary folder or the working folder of the copy: two copies of one
+// account meet there, and two accounts never do. A place that is not the account's own is said,
+// naming it, and nothing another account made is taken for a running copy. A copy that finds the
+// request-log journal of its installation held by another program is a second copy of that
+// installation, whatever its lock folder.
+//
+// The cases on the default place run as throwaway accounts of their own (so root only): they
+// meet neither each other, nor the other tests, nor a copy that a developer runs.
 #include "ServerTestSupport.h"
 
 #include "store/UserSettings.h"
@@ -14,7 +18,9 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,9 +28,74 @@ using namespace servertest;
 
 namespace {
 const QString kMobile1 = QStringLiteral("9000000001");
-constexpr uid_t kOtherAccount = 65534;  // nobody
 
 enum class Program { Server, Viewer };
+
+QString ProgramName(Program program)
+{
+    return program == Program::Server ? QStringLiteral("Tessarin Mobile Client") : QStringLiteral("Tessarin Mobile Log");
+}
+
+QString LockName(Program program)
+{
+    return program == Program::Server ? QStringLiteral("TessarinMobileClient.lock") : QStringLiteral("TessarinMobileLog.lock");
+}
+
+QString DefaultFolder(uid_t account)
+{
+    return QStringLiteral("/tmp/corvantis-") + QString::number(account);
+}
+
+// What lstat tells of a path (its type and mode, its owner), to see that a start changed nothing
+// there.
+QString Shape(const QString& path)
+{
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return QStringLiteral("none");
+    return QString::number(status.st_mode, 8) + QLatin1Char(' ') + QString::number(status.st_uid);
+}
+
+QString FolderShape(uid_t owner, mode_t mode)
+{
+    return QString::number(S_IFDIR | mode, 8) + QLatin1Char(' ') + QString::number(owner);
+}
+
+// Removes what is at a path without following a link.
+void Remove(const QString& path)
+{
+    struct stat status {};
+    const QByteArray name = QFile::encodeName(path);
+    if (::lstat(name.constData(), &status) != 0)
+        return;
+    if (S_ISDIR(status.st_mode))
+        QDir(path).removeRecursively();
+    else
+        ::unlink(name.constData());
+}
+
+bool MakeFolder(const QString& path, uid_t owner, mode_t mode)
+{
+    const QByteArray name = QFile::encodeName(path);
+    return QDir().mkpath(path) && ::chmod(name.constData(), mode) == 0 && ::chown(name.constData(), owner, owner) == 0;
+}
+
+bool MakeFile(const QString& path, uid_t owner, const QByteArray& text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size() && file.flush()
+           && ::chown(QFile::encodeName(path).constData(), owner, owner) == 0;
+}
+
+bool MakeLink(const QString& path, const QString& target, uid_t owner)
+{
+    const QByteArray name = QFile::encodeName(path);
+    return ::symlink(QFile::encodeName(target).constData(), name.constData()) == 0
+           && ::lchown(name.constData(), owner, owner) == 0;
+}
+
+// What a lock of a copy on another host holds: the program never takes it for a stale one.
+const QByteArray kLockText = "1\nCorvantis\nsomehost\n";
 }  // namespace
 
 Q_DECLARE_METATYPE(Program)
@@ -34,6 +105,10 @@ class ServerAccountTest : public QObject {
 
     QTemporaryDir m_home;
     std::unique_ptr<VersionServer> m_versions;
+    // The throwaway accounts of the case under way: the one the copies run as, and another one.
+    uid_t m_account = 0;
+    uid_t m_other = 0;
+    uid_t m_nextAccount = 0;
 
     // A copy of the program on an installation of its own, started with `environment`; when
     // `account` is not this process's, as that account (its installation and home handed over
@@ -80,28 +155,41 @@ class ServerAccountTest : public QObject {
     static void HandOver(const QString& folder, uid_t account)
     {
         const auto give = [account](const QString& path) {
-            [[maybe_unused]] const int changed = ::chown(QFile::encodeName(path).constData(), account, account);
+            [[maybe_unused]] const int changed = ::lchown(QFile::encodeName(path).constData(), account, account);
         };
         give(folder);
-        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
         while (it.hasNext())
             give(it.next());
+    }
+
+    // A folder of the case's own under the test's home; `name` follows the case's name.
+    QString CaseFolder(const QString& name) const
+    {
+        const QString row = QString::fromLatin1(QTest::currentDataTag())
+                                .replace(QLatin1Char(' '), QLatin1Char('_'))
+                                .remove(QLatin1Char(','))
+                                .remove(QLatin1Char('\''));
+        return m_home.path() + QLatin1Char('/') + row + QLatin1Char('-') + name;
     }
 
     // A folder several accounts may write to, as /tmp is.
     QString SharedFolder(const QString& name)
     {
-        const QString folder = m_home.path() + QLatin1Char('/') + name;
+        const QString folder = CaseFolder(name);
         QDir().mkpath(folder);
-        ::chmod(QFile::encodeName(m_home.path()).constData(), 0755);
         ::chmod(QFile::encodeName(folder).constData(), 01777);
         return folder;
     }
 
-    static QString LockName(Program program, uid_t account)
+    // An environment for a copy on the default place: no lock folder of the test support's.
+    static QProcessEnvironment DefaultPlace(const QString& temp, const QString& runtime)
     {
-        return (program == Program::Server ? QStringLiteral("TessarinMobileClient-") : QStringLiteral("TessarinMobileLog-"))
-               + QString::number(account) + QStringLiteral(".lock");
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("CORVANTIS_LOCK_DIR"), QString());
+        environment.insert(QStringLiteral("TMPDIR"), temp);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        return environment;
     }
 
     // Waits until a copy runs on: its lock is at `lock` and, for the server, it answers a login.
@@ -124,206 +212,346 @@ class ServerAccountTest : public QObject {
         return false;
     }
 
-    // Waits until a copy is refused as a second one.
-    static bool Refused(Program program, Copy& copy)
+    // Waits until a program ends with status 1 and a message box that says `message`.
+    static bool EndsSaying(ServerProcess& process, const QString& message)
     {
-        ServerProcess& process = copy.Process();
-        const QString message = program == Program::Server ? QStringLiteral("| Tessarin Mobile Client is already running.")
-                                                           : QStringLiteral("| Tessarin Mobile Log is already running.");
         return (process.Process().state() == QProcess::NotRunning || process.Process().waitForFinished(20000))
                && process.Process().exitStatus() == QProcess::NormalExit && process.Process().exitCode() == 1
-               && process.Output().contains(message);
+               && process.Output().contains(QStringLiteral("| ") + message);
+    }
+
+    // Waits until a copy is refused as a second one.
+    static bool Refused(Program program, ServerProcess& process)
+    {
+        return EndsSaying(process, ProgramName(program) + QStringLiteral(" is already running."));
     }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
+        QVERIFY(::chmod(QFile::encodeName(m_home.path()).constData(), 0755) == 0);  // entered by the other accounts
         IsolateUserSettings(m_home.path() + QStringLiteral("/config"));
         m_versions = std::make_unique<VersionServer>();
+        // Accounts no one has, and that no other run of this test shares.
+        m_nextAccount = 2000000000u + static_cast<uid_t>(::getpid() % 1000000) * 1000u;
     }
 
-    void oneCopyPerAccount_data()
+    void init()
+    {
+        m_account = m_nextAccount++;
+        m_other = m_nextAccount++;
+        for (const uid_t account : {m_account, m_other})
+            Remove(DefaultFolder(account));
+    }
+
+    void cleanup()
+    {
+        // Qt makes a runtime folder for a copy without one, named for the account's user name,
+        // which the throwaway accounts lack.
+        struct stat runtime {};
+        if (::lstat("/tmp/runtime-", &runtime) == 0 && (runtime.st_uid == m_account || runtime.st_uid == m_other))
+            Remove(QStringLiteral("/tmp/runtime-"));
+        for (const uid_t account : {m_account, m_other}) {
+            Remove(DefaultFolder(account));
+            for (const Program program : {Program::Server, Program::Viewer})
+                Remove(QStringLiteral("/tmp/") + LockName(program).replace(QStringLiteral(".lock"), QLatin1Char('-') + QString::number(account) + QStringLiteral(".lock")));
+        }
+    }
+
+    // Two copies of one account with different runtime folders, temporary folders (a missing or
+    // a relative one among them) and working folders meet at /tmp/corvantis-<uid>: the second is
+    // refused. A copy of another account runs beside it.
+    void placeFixedByTheAccount_data()
     {
         QTest::addColumn<Program>("program");
+        // TMPDIR of each copy: "A" and "B" are folders open to all, as /tmp is; else as written.
+        QTest::addColumn<QString>("firstTemp");
+        QTest::addColumn<QString>("secondTemp");
+        // XDG_RUNTIME_DIR of each copy: "own" the account's (mode 0700), "theirs" another
+        // account's, "" none.
+        QTest::addColumn<QString>("firstRuntime");
+        QTest::addColumn<QString>("secondRuntime");
         QTest::addColumn<bool>("otherAccount");  // the second copy runs as another account
-        QTest::addColumn<bool>("runtimeFolder");  // both copies have the same runtime folder
-        QTest::newRow("server, two accounts without USER") << Program::Server << true << false;
-        QTest::newRow("viewer, two accounts without USER") << Program::Viewer << true << false;
-        QTest::newRow("server, one account under two USER names") << Program::Server << false << false;
-        QTest::newRow("viewer, one account under two USER names") << Program::Viewer << false << false;
-        QTest::newRow("server, one account's runtime folder") << Program::Server << false << true;
-        QTest::newRow("viewer, one account's runtime folder") << Program::Viewer << false << true;
+        for (const Program program : {Program::Server, Program::Viewer}) {
+            const QString name = program == Program::Server ? QStringLiteral("server, ") : QStringLiteral("viewer, ");
+            const auto row = [&name](const char* what) -> QTestData& { return QTest::newRow(qPrintable(name + QString::fromLatin1(what))); };
+            row("the account's runtime folder, then none") << program << "A" << "A" << "own" << "" << false;
+            row("another account's runtime folder, then none") << program << "A" << "A" << "theirs" << "" << false;
+            row("two temporary folders") << program << "A" << "B" << "" << "" << false;
+            row("a missing temporary folder, then none") << program << "/nonexistent" << "" << "" << "" << false;
+            row("a relative temporary folder") << program << "." << "." << "" << "" << false;
+            row("two accounts") << program << "A" << "A" << "" << "" << true;
+        }
     }
-    void oneCopyPerAccount()
+    void placeFixedByTheAccount()
     {
         QFETCH(Program, program);
+        QFETCH(QString, firstTemp);
+        QFETCH(QString, secondTemp);
+        QFETCH(QString, firstRuntime);
+        QFETCH(QString, secondRuntime);
         QFETCH(bool, otherAccount);
-        QFETCH(bool, runtimeFolder);
-        if (otherAccount && ::getuid() != 0)
-            QSKIP("running a program as another account needs root");
-        const QString row = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))
-                                .remove(QLatin1Char(','))
-                                .remove(QLatin1Char('\''));
-        const QString temp = SharedFolder(row + QStringLiteral("-tmp"));
-        // A runtime folder is the account's own.
-        const QString runtime = m_home.path() + QLatin1Char('/') + row + QStringLiteral("-run");
-        QVERIFY(QDir().mkpath(runtime));
-        QVERIFY(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        if (::getuid() != 0)
+            QSKIP("the default place is tried as throwaway accounts, which needs root");
+        QStringList made;
+        const auto temp = [&](const QString& spec) {
+            if (spec != QStringLiteral("A") && spec != QStringLiteral("B"))
+                return spec;
+            made << SharedFolder(QStringLiteral("tmp") + spec);
+            return made.last();
+        };
+        const auto runtime = [&](const QString& spec) {
+            if (spec.isEmpty())
+                return spec;
+            const QString folder = CaseFolder(QStringLiteral("run-") + spec);
+            [[maybe_unused]] const bool ok = MakeFolder(folder, spec == QStringLiteral("own") ? m_account : m_other, 0700);
+            made << folder;
+            return folder;
+        };
+        const QProcessEnvironment first = DefaultPlace(temp(firstTemp), runtime(firstRuntime));
+        const QProcessEnvironment second = DefaultPlace(temp(secondTemp), runtime(secondRuntime));
+        const QString lock = DefaultFolder(m_account) + QLatin1Char('/') + LockName(program);
+
+        Copy one = StartCopy(program, first, m_account);
+        QVERIFY(Runs(one, lock));
+        // The folder the program made: the account's, mode 0700.
+        QCOMPARE(Shape(DefaultFolder(m_account)), FolderShape(m_account, 0700));
+        Copy two = StartCopy(program, second, otherAccount ? m_other : m_account);
+        if (otherAccount)
+            QVERIFY2(Runs(two, DefaultFolder(m_other) + QLatin1Char('/') + LockName(program)), qPrintable(two.Process().Output()));
+        else
+            QVERIFY2(Refused(program, two.Process()), qPrintable(two.Process().Output()));
+        // The first copy runs on, its lock where it was.
+        QVERIFY(Runs(one, lock));
+        // No lock anywhere else: not in the temporary and runtime folders, not in the working
+        // folders, not in /.
+        for (const QString& folder : made + QStringList{one.Files().ProgramFolder(), two.Files().ProgramFolder()})
+            QVERIFY2(QDir(folder).entryList({QStringLiteral("*.lock")}, QDir::AllEntries | QDir::Hidden | QDir::System).isEmpty(),
+                     qPrintable(folder));
+        QCOMPARE(Shape(QStringLiteral("/") + LockName(program).replace(QStringLiteral(".lock"),
+                                                                     QLatin1Char('-') + QString::number(m_account) + QStringLiteral(".lock"))),
+                 QStringLiteral("none"));
+        QCOMPARE(Shape(QStringLiteral("/nonexistent")), QStringLiteral("none"));
+    }
+
+    // A lock that another account left where the temporary folder used to hold the lock, as a
+    // file of a copy on another host or as a link to nowhere, is nothing to the program.
+    void anotherAccountsLockInTheTemporaryFolder_data()
+    {
+        QTest::addColumn<Program>("program");
+        QTest::addColumn<bool>("link");
+        QTest::newRow("server, a file") << Program::Server << false;
+        QTest::newRow("server, a link to nowhere") << Program::Server << true;
+        QTest::newRow("viewer, a file") << Program::Viewer << false;
+        QTest::newRow("viewer, a link to nowhere") << Program::Viewer << true;
+    }
+    void anotherAccountsLockInTheTemporaryFolder()
+    {
+        QFETCH(Program, program);
+        QFETCH(bool, link);
+        if (::getuid() != 0)
+            QSKIP("the default place is tried as throwaway accounts, which needs root");
+        const QString planted = QStringLiteral("/tmp/")
+                                + LockName(program).replace(QStringLiteral(".lock"), QLatin1Char('-') + QString::number(m_account) + QStringLiteral(".lock"));
+        QVERIFY(link ? MakeLink(planted, planted + QStringLiteral("-gone"), m_other) : MakeFile(planted, m_other, kLockText));
+        const QString before = Shape(planted);
+
+        Copy copy = StartCopy(program, DefaultPlace(QString(), QString()), m_account);
+        QVERIFY(Runs(copy, DefaultFolder(m_account) + QLatin1Char('/') + LockName(program)));
+        QVERIFY2(!copy.Process().Output().contains(QStringLiteral("already running")), qPrintable(copy.Process().Output()));
+        QCOMPARE(Shape(planted), before);
+    }
+
+    // A lock folder that is not the account's own, or a lock file in it that is not, is named in
+    // a message and the program ends with status 1 without touching it: never "already running".
+    // The same for a folder that CORVANTIS_LOCK_DIR names, and for one that cannot be made.
+    void placeNotTheAccounts_data()
+    {
+        QTest::addColumn<Program>("program");
+        // What is planted at the lock folder's place (see the test), "" nothing.
+        QTest::addColumn<QString>("place");
+        // CORVANTIS_LOCK_DIR: "" none (/tmp/corvantis-<uid>); "planted" a folder of the case's
+        // own; "closed" a folder in one the account may not write to; "long" a folder whose
+        // lock file's path is longer than the system takes; else as written.
+        QTest::addColumn<QString>("lockDir");
+        // What the program says after "<program> cannot start: ", with %folder, %file and %other
+        // (the other account's id) in it.
+        QTest::addColumn<QString>("refusal");
+        const QString folderOfOwn = QStringLiteral("its lock folder %folder is not a folder of the account's own ");
+        const QString fileOfOwn = QStringLiteral("its lock file %file is not a file of the account's own ");
+        for (const Program program : {Program::Server, Program::Viewer}) {
+            const QString name = program == Program::Server ? QStringLiteral("server, ") : QStringLiteral("viewer, ");
+            const auto row = [&name](const char* what) -> QTestData& { return QTest::newRow(qPrintable(name + QString::fromLatin1(what))); };
+            row("another account's folder") << program << "folder of another" << "" << folderOfOwn + "(owned by uid %other).";
+            row("another account's file") << program << "file of another" << "" << folderOfOwn + "(a file).";
+            row("a link to nowhere") << program << "link to nowhere" << "" << folderOfOwn + "(a symbolic link).";
+            row("a link to the account's folder") << program << "link to own" << "" << folderOfOwn + "(a symbolic link).";
+            row("the account's folder open to others") << program << "open folder" << "" << folderOfOwn + "(mode 0755, not 0700).";
+            row("another account's lock file in it") << program << "lock file of another" << "" << fileOfOwn + "(owned by uid %other).";
+            row("a link as the lock file") << program << "lock link" << "" << fileOfOwn + "(a symbolic link).";
+            row("CORVANTIS_LOCK_DIR, another account's folder") << program << "folder of another" << "planted"
+                                                                << folderOfOwn + "(owned by uid %other).";
+            row("CORVANTIS_LOCK_DIR, a relative path") << program << "" << "lock" << "its lock folder lock is not an absolute path.";
+            row("CORVANTIS_LOCK_DIR, in a missing folder") << program << "" << "/nonexistent/lock"
+                                                           << "its lock folder %folder cannot be made (no such file or directory).";
+            row("CORVANTIS_LOCK_DIR, in a folder of root") << program << "" << "closed"
+                                                           << "its lock folder %folder cannot be made (permission denied).";
+            row("CORVANTIS_LOCK_DIR, a lock file's path too long") << program << "" << "long"
+                                                                   << "its lock file %file cannot be made (file name too long).";
+        }
+    }
+    void placeNotTheAccounts()
+    {
+        QFETCH(Program, program);
+        QFETCH(QString, place);
+        QFETCH(QString, lockDir);
+        QFETCH(QString, refusal);
+        if (::getuid() != 0)
+            QSKIP("places of other accounts are made, and tried as throwaway accounts, as root only");
+        QString folder = DefaultFolder(m_account);
+        if (lockDir == QStringLiteral("planted")) {
+            folder = CaseFolder(QStringLiteral("lock"));
+        } else if (lockDir == QStringLiteral("closed")) {
+            QVERIFY(MakeFolder(CaseFolder(QStringLiteral("root")), 0, 0755));
+            folder = CaseFolder(QStringLiteral("root")) + QStringLiteral("/lock");
+        } else if (lockDir == QStringLiteral("long")) {
+            // Names of 200 characters or so down to a path of 4080: the folder can be made, but
+            // not its lock file, past the system's 4096.
+            folder = CaseFolder(QStringLiteral("long"));
+            while (4080 - folder.size() > 250)
+                folder += QLatin1Char('/') + QString(200, QLatin1Char('d'));
+            folder += QLatin1Char('/') + QString(4080 - folder.size() - 1, QLatin1Char('d'));
+            QVERIFY(MakeFolder(folder, m_account, 0700));
+        } else if (!lockDir.isEmpty()) {
+            folder = lockDir;
+        }
+        const QString file = folder + QLatin1Char('/') + LockName(program);
+        const QString ownFolder = CaseFolder(QStringLiteral("own"));
+        if (place == QStringLiteral("folder of another")) {
+            QVERIFY(MakeFolder(folder, m_other, 0700));
+        } else if (place == QStringLiteral("file of another")) {
+            QVERIFY(MakeFile(folder, m_other, kLockText));
+        } else if (place == QStringLiteral("link to nowhere")) {
+            QVERIFY(MakeLink(folder, folder + QStringLiteral("-gone"), m_other));
+        } else if (place == QStringLiteral("link to own")) {
+            QVERIFY(MakeFolder(ownFolder, m_account, 0700));
+            QVERIFY(MakeLink(folder, ownFolder, m_account));
+        } else if (place == QStringLiteral("open folder")) {
+            QVERIFY(MakeFolder(folder, m_account, 0755));
+        } else if (place == QStringLiteral("lock file of another")) {
+            QVERIFY(MakeFolder(folder, m_account, 0700));
+            QVERIFY(MakeFile(file, m_other, kLockText));
+        } else if (place == QStringLiteral("lock link")) {
+            QVERIFY(MakeFolder(folder, m_account, 0700));
+            QVERIFY(MakeLink(file, folder + QStringLiteral("/gone"), m_account));
+        }
+        const QString folderBefore = Shape(folder);
+        const QString fileBefore = Shape(file);
+        QProcessEnvironment environment = DefaultPlace(QString(), QString());
+        if (!lockDir.isEmpty())
+            environment.insert(QStringLiteral("CORVANTIS_LOCK_DIR"), lockDir == QStringLiteral("lock") ? lockDir : folder);
+
+        Copy copy = StartCopy(program, environment, m_account);
+        ServerProcess& process = copy.Process();
+        refusal.replace(QStringLiteral("%folder"), folder).replace(QStringLiteral("%file"), file)
+            .replace(QStringLiteral("%other"), QString::number(m_other));
+        QVERIFY2(EndsSaying(process, ProgramName(program) + QStringLiteral(" cannot start: ") + refusal), qPrintable(process.Output()));
+        QVERIFY2(!process.Output().contains(QStringLiteral("already running")), qPrintable(process.Output()));
+        // Nothing changed there, nothing made elsewhere, and the program read nothing.
+        QCOMPARE(Shape(folder), folderBefore);
+        QCOMPARE(Shape(file), fileBefore);
+        QCOMPARE(Shape(ownFolder + QLatin1Char('/') + LockName(program)), QStringLiteral("none"));
+        QCOMPARE(Shape(copy.Files().ProgramFolder() + QStringLiteral("/lock")), QStringLiteral("none"));
+        if (!lockDir.isEmpty())
+            QCOMPARE(Shape(DefaultFolder(m_account)), QStringLiteral("none"));
+        QVERIFY(!QDir(copy.Files().ProgramFolder() + QStringLiteral("/LogFiles")).exists());
+    }
+
+    // CORVANTIS_LOCK_DIR puts the lock elsewhere: copies of one account with folders of their own
+    // run side by side, whatever else they share; with one folder the second is refused. The
+    // program makes the folder (mode 0700) when it is missing.
+    void lockFolderVariable_data()
+    {
+        QTest::addColumn<Program>("program");
+        QTest::addColumn<bool>("sameFolder");
+        QTest::newRow("server, a folder each") << Program::Server << false;
+        QTest::newRow("server, one folder") << Program::Server << true;
+        QTest::newRow("viewer, a folder each") << Program::Viewer << false;
+        QTest::newRow("viewer, one folder") << Program::Viewer << true;
+    }
+    void lockFolderVariable()
+    {
+        QFETCH(Program, program);
+        QFETCH(bool, sameFolder);
+        const QString temp = SharedFolder(QStringLiteral("tmp"));
+        const QString firstFolder = CaseFolder(QStringLiteral("lock-1"));
+        const QString secondFolder = sameFolder ? firstFolder : CaseFolder(QStringLiteral("lock-2"));
         QProcessEnvironment first;
-        QProcessEnvironment second;
-        for (QProcessEnvironment* environment : {&first, &second}) {
-            environment->insert(QStringLiteral("USERNAME"), QString());
-            environment->insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder ? runtime : QString());
-        }
-        if (otherAccount) {
-            // Neither has a USER; they share the temporary folder.
-            first.insert(QStringLiteral("USER"), QString());
-            second.insert(QStringLiteral("USER"), QString());
-            first.insert(QStringLiteral("TMPDIR"), temp);
-            second.insert(QStringLiteral("TMPDIR"), temp);
-        } else {
-            first.insert(QStringLiteral("USER"), QStringLiteral("alice"));
-            second.insert(QStringLiteral("USER"), QStringLiteral("bob"));
-            first.insert(QStringLiteral("TMPDIR"), temp);
-            // With a runtime folder the temporary folder plays no part.
-            second.insert(QStringLiteral("TMPDIR"), runtimeFolder ? SharedFolder(row + QStringLiteral("-tmp2")) : temp);
-        }
-        const QString lockFolder = runtimeFolder ? runtime : temp;
+        first.insert(QStringLiteral("TMPDIR"), temp);
+        first.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString());
+        QProcessEnvironment second = first;
+        first.insert(QStringLiteral("CORVANTIS_LOCK_DIR"), firstFolder);
+        second.insert(QStringLiteral("CORVANTIS_LOCK_DIR"), secondFolder);
 
         Copy one = StartCopy(program, first, ::getuid());
-        QVERIFY(Runs(one, lockFolder + QLatin1Char('/') + LockName(program, ::getuid())));
-        const uid_t account = otherAccount ? kOtherAccount : ::getuid();
-        Copy two = StartCopy(program, second, account);
-        if (otherAccount) {
-            QVERIFY2(Runs(two, lockFolder + QLatin1Char('/') + LockName(program, account)), qPrintable(two.Process().Output()));
-            QCOMPARE(QFileInfo(lockFolder + QLatin1Char('/') + LockName(program, account)).ownerId(), account);
+        QVERIFY(Runs(one, firstFolder + QLatin1Char('/') + LockName(program)));
+        QCOMPARE(Shape(firstFolder), FolderShape(::getuid(), 0700));
+        Copy two = StartCopy(program, second, ::getuid());
+        if (sameFolder) {
+            QVERIFY2(Refused(program, two.Process()), qPrintable(two.Process().Output()));
         } else {
-            QVERIFY2(Refused(program, two), qPrintable(two.Process().Output()));
+            QVERIFY2(Runs(two, secondFolder + QLatin1Char('/') + LockName(program)), qPrintable(two.Process().Output()));
+            QCOMPARE(Shape(secondFolder), FolderShape(::getuid(), 0700));
         }
-        // The first copy runs on, its lock where it was.
-        QVERIFY(Runs(one, lockFolder + QLatin1Char('/') + LockName(program, ::getuid())));
-        if (runtimeFolder)
-            QVERIFY(QDir(temp).entryList({QStringLiteral("*.lock")}, QDir::Files).isEmpty());
+        QVERIFY(Runs(one, firstFolder + QLatin1Char('/') + LockName(program)));
+        QVERIFY(QDir(temp).entryList({QStringLiteral("*.lock")}, QDir::AllEntries | QDir::Hidden | QDir::System).isEmpty());
     }
 
-    // A runtime folder is the account's own only when its path is absolute and the folder belongs
-    // to the account alone (mode 0700) and takes files; any other, as one left by runuser, su
-    // without "-" or sudo -E, or set by hand, is passed over for the temporary folder. The program
-    // runs there, and a second copy of the account is refused whatever its own folder.
-    void runtimeFolderNotTheAccounts_data()
+    // A server that finds the request-log journal of its installation held by another program is
+    // a second copy there, whatever its lock folder: refused as already running, before it
+    // touches the installation. Once the journal is free, a copy starts there.
+    void secondCopyOfAnInstallation_data()
     {
-        QTest::addColumn<Program>("program");
-        // "theirs": another account's; "starter's": of the account that started it; "open": the
-        // account's, but others may enter it
-        QTest::addColumn<QString>("runtimeFolder");
-        QTest::addColumn<bool>("otherAccount");       // the copies run as another account than this process's
-        for (const Program program : {Program::Server, Program::Viewer}) {
-            const QString name = program == Program::Server ? QStringLiteral("server, ") : QStringLiteral("viewer, ");
-            QTest::newRow(qPrintable(name + QStringLiteral("another account's runtime folder"))) << program << "theirs" << false;
-            QTest::newRow(qPrintable(name + QStringLiteral("the starter's runtime folder"))) << program << "starter's" << true;
-            QTest::newRow(qPrintable(name + QStringLiteral("the account's folder open to others"))) << program << "open" << false;
-            QTest::newRow(qPrintable(name + QStringLiteral("a folder that takes no file"))) << program << "/proc" << false;
-            QTest::newRow(qPrintable(name + QStringLiteral("a relative path"))) << program << "." << false;
-        }
+        QTest::addColumn<bool>("running");  // held by a running copy, else by another program
+        QTest::newRow("a running copy") << true;
+        QTest::newRow("another program") << false;
     }
-    void runtimeFolderNotTheAccounts()
+    void secondCopyOfAnInstallation()
     {
-        QFETCH(Program, program);
-        QFETCH(QString, runtimeFolder);
-        QFETCH(bool, otherAccount);
-        const bool made = runtimeFolder == QStringLiteral("theirs") || runtimeFolder == QStringLiteral("starter's")
-                          || runtimeFolder == QStringLiteral("open");
-        if ((made || otherAccount) && ::getuid() != 0)
-            QSKIP("a folder of another account, or a program run as one, needs root");
-        const QString row = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))
-                                .remove(QLatin1Char(','))
-                                .remove(QLatin1Char('\''));
-        const QString temp = SharedFolder(row + QStringLiteral("-tmp"));
-        const uid_t account = otherAccount ? kOtherAccount : ::getuid();
-        if (made) {
-            // Mode 0700, as a runtime folder is, but not the running account's; or the account's,
-            // but 0755.
-            const bool open = runtimeFolder == QStringLiteral("open");
-            const QString folder = m_home.path() + QLatin1Char('/') + row + QStringLiteral("-run");
-            QVERIFY(QDir().mkpath(folder));
-            QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                                      | (open ? QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                                                                        | QFileDevice::ExeOther
-                                                              : QFileDevice::Permissions())));
-            const uid_t owner = open ? account : otherAccount ? ::getuid() : kOtherAccount;
-            QCOMPARE(::chown(QFile::encodeName(folder).constData(), owner, owner), 0);
-            runtimeFolder = folder;
+        QFETCH(bool, running);
+        ListeningProgram first;
+        int holder = -1;
+        if (running) {
+            QVERIFY(first.Start(m_versions->BaseURL()));
+        } else {
+            holder = ::open(QFile::encodeName(first.installation.JournalPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            QVERIFY(holder >= 0);
+            QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
         }
-        QProcessEnvironment environment;
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
-        environment.insert(QStringLiteral("TMPDIR"), temp);
-        const QString lock = temp + QLatin1Char('/') + LockName(program, account);
+        const QStringList logs = QDir(first.installation.ProgramFolder() + QStringLiteral("/LogFiles")).entryList(QDir::Files);
+        const qint64 logSize = first.installation.NewestLogSize();
 
-        Copy one = StartCopy(program, environment, account);
-        QVERIFY(Runs(one, lock));
-        // Nothing was left where the runtime folder pointed (for "." the program's own folder, where
-        // it was started).
-        const QString pointed = runtimeFolder == QStringLiteral(".") ? one.Files().ProgramFolder() : runtimeFolder;
-        QVERIFY(!QFileInfo::exists(pointed + QLatin1Char('/') + LockName(program, account)));
-
-        // A second copy of the account, from an installation and a folder of its own, is refused.
-        Copy two = StartCopy(program, environment, account);
-        QVERIFY2(Refused(program, two), qPrintable(two.Process().Output()));
-        QVERIFY(!QFileInfo::exists(two.Files().ProgramFolder() + QLatin1Char('/') + LockName(program, account)));
-        QVERIFY(Runs(one, lock));
-    }
-
-    // A lock that cannot be made at all (the temporary folder takes no file, or none from this
-    // account) is said as such, naming the file, and is not taken for a running copy: the program
-    // ends with status 1 before it reads anything.
-    void lockThatCannotBeMade_data()
-    {
-        QTest::addColumn<Program>("program");
-        QTest::addColumn<bool>("otherAccount");  // the program runs as another account, in a folder it may not write
-        QTest::addColumn<QString>("reason");
-        for (const Program program : {Program::Server, Program::Viewer}) {
-            const QString name = program == Program::Server ? QStringLiteral("server, ") : QStringLiteral("viewer, ");
-            QTest::newRow(qPrintable(name + QStringLiteral("a temporary folder that takes no file"))) << program << false << "";
-            QTest::newRow(qPrintable(name + QStringLiteral("a temporary folder of another account")))
-                << program << true << " (permission denied)";
+        ServerProcess second(first.installation);  // with a lock folder of its own
+        QVERIFY(second.Start(m_versions->BaseURL()));
+        QVERIFY2(Refused(Program::Server, second), qPrintable(second.Output()));
+        QCOMPARE(QDir(first.installation.ProgramFolder() + QStringLiteral("/LogFiles")).entryList(QDir::Files), logs);
+        QCOMPARE(first.installation.NewestLogSize(), logSize);
+        if (running) {
+            QCOMPARE(Member(Exchange(first.port, LoginText(kMobile1, QStringLiteral("IMEI-1"))), QStringLiteral("Status")),
+                     QStringLiteral("1"));
+            first.server.Process().terminate();
+            QVERIFY(first.server.Process().waitForFinished(kPatienceMs));
+        } else {
+            ::close(holder);
         }
-    }
-    void lockThatCannotBeMade()
-    {
-        QFETCH(Program, program);
-        QFETCH(bool, otherAccount);
-        QFETCH(QString, reason);
-        if (otherAccount && ::getuid() != 0)
-            QSKIP("running a program as another account needs root");
-        const uid_t account = otherAccount ? kOtherAccount : ::getuid();
-        QString temp = QStringLiteral("/proc");
-        if (otherAccount) {
-            // This process's own, open to be read by all.
-            temp = m_home.path() + QLatin1Char('/') + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')).remove(QLatin1Char(','));
-            QVERIFY(QDir().mkpath(temp));
-            ::chmod(QFile::encodeName(m_home.path()).constData(), 0755);
-            QVERIFY(::chmod(QFile::encodeName(temp).constData(), 0755) == 0);
-        }
-        QProcessEnvironment environment;
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString());
-        environment.insert(QStringLiteral("TMPDIR"), temp);
-        const QString lock = temp + QLatin1Char('/') + LockName(program, account);
-        const QString programName = program == Program::Server ? QStringLiteral("Tessarin Mobile Client")
-                                                               : QStringLiteral("Tessarin Mobile Log");
 
-        Copy copy = StartCopy(program, environment, account);
-        ServerProcess& process = copy.Process();
-        QVERIFY(process.Process().state() == QProcess::NotRunning || process.Process().waitForFinished(20000));
-        const QString output = process.Output();
-        QCOMPARE(process.Process().exitStatus(), QProcess::NormalExit);
-        QVERIFY2(process.Process().exitCode() == 1, qPrintable(output));
-        QVERIFY2(output.contains(QStringLiteral("| ") + programName + QStringLiteral(" cannot start: its lock file ") + lock
-                                 + QStringLiteral(" cannot be made") + reason + QLatin1Char('.')),
-                 qPrintable(output));
-        QVERIFY2(!output.contains(QStringLiteral("already running")), qPrintable(output));
-        QVERIFY(!QFileInfo::exists(lock));
-        QVERIFY(!QDir(copy.Files().ProgramFolder() + QStringLiteral("/LogFiles")).exists());
+        // The journal is free: a copy runs there.
+        QVERIFY(first.Start(m_versions->BaseURL()));
+        QCOMPARE(Member(Exchange(first.port, LoginText(kMobile1, QStringLiteral("IMEI-1"))), QStringLiteral("Status")),
+                 QStringLiteral("1"));
+        QVERIFY2(!first.installation.NewestLogText().contains(QStringLiteral("Request-log journal cannot be used")),
+                 qPrintable(first.installation.NewestLogText()));
     }
 };
 

@@ -413,7 +413,7 @@ private slots:
         QVERIFY(first.Start(m_versions->BaseURL()));
         QVERIFY(first.WaitStarted());
         QProcessEnvironment sameUser;
-        sameUser.insert(QStringLiteral("TMPDIR"), first.TempFolder());
+        sameUser.insert(QStringLiteral("CORVANTIS_LOCK_DIR"), first.LockFolder());
         ServerProcess second(installation);
         QVERIFY(second.Start(m_versions->BaseURL(), {}, sameUser));
         QVERIFY(second.Process().waitForFinished(kPatienceMs));

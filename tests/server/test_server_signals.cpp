@@ -89,7 +89,7 @@ private slots:
 
         // The same user starts it again and it listens.
         QProcessEnvironment sameUser;
-        sameUser.insert(QStringLiteral("TMPDIR"), server.TempFolder());
+        sameUser.insert(QStringLiteral("CORVANTIS_LOCK_DIR"), server.LockFolder());
         ServerProcess again(installation);
         QVERIFY(again.Start(m_versions->BaseURL(), {}, sameUser));
         QString reply;

@@ -96,7 +96,6 @@ class StartupBoxSignalTest : public QObject {
                       : std::make_unique<ServerProcess>(installation, QStringLiteral(LODREVIN_BINARY), QStringLiteral("Lodrevin"), folder);
         // Another copy of the same account holds the one-copy lock.
         if (start == Start::SecondCopy) {
-            QDir().mkpath(process->TempFolder());
             started.other = std::make_unique<QLockFile>(process->LockFile(program == Program::Viewer));
             QVERIFY(started.other->tryLock(0));
         }

@@ -17,7 +17,7 @@ class ToolCommandLinesTest : public QObject {
 
     QTemporaryDir m_home;
 
-    // An environment of the test's own: its settings store, its temporary folder, a build
+    // An environment of the test's own: its settings store, its temporary and lock folders, a build
     // folder that nothing has made (a script that started a build would make it), and no
     // display unless asked.
     QProcessEnvironment Environment() const
@@ -25,7 +25,7 @@ class ToolCommandLinesTest : public QObject {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path() + QStringLiteral("/config"));
         environment.insert(QStringLiteral("TMPDIR"), m_home.path());
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.path());  // private to the user (0700)
+        environment.insert(QStringLiteral("CORVANTIS_LOCK_DIR"), m_home.path());  // the user's own (0700)
         environment.insert(QStringLiteral("BUILD_DIR"), BuildFolder());
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             environment.remove(QString::fromLatin1(name));
