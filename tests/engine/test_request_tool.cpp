@@ -49,12 +49,43 @@ private slots:
         QVERIFY(log.readAll().contains("|Mobile No.9876543210 Checking Companies Parameter for ALPHA"));
     }
 
-    void answersFromStandardInput()
+    // Without the request argument the request is read from standard input; nothing there (or
+    // blanks only) is no request at all, a wrong command line.
+    void standardInput_data()
     {
-        const CommandRun run = Run({QStringLiteral("--folder"), ProgramFolder()},
-                                QStringLiteral("{\"Action\":\" DashBoard\",\"MobileNo\":\"98\"}<EOF>"));
-        QCOMPARE(run.exitCode, 1);  // a reply with Status 0
-        QCOMPARE(run.out, QStringLiteral("{\"Action\":\" DashBoard\",\"MobileNo\":\"98\",\"Status\":0,\"Message\":\"Improper Action.\"}<EOF>\n"));
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out");  // what standard output begins with
+        QTest::addColumn<QString>("err");  // the first line of standard error
+        QTest::newRow("a request") << QStringLiteral("{\"Action\":\" DashBoard\",\"MobileNo\":\"98\"}<EOF>") << 1  // Status 0
+                                   << QStringLiteral("{\"Action\":\" DashBoard\",\"MobileNo\":\"98\",\"Status\":0,\"Message\":\"Improper Action.\"}<EOF>\n")
+                                   << QString();
+        QTest::newRow("a request and a line end") << CompanyList() + QStringLiteral("\n") << 0
+                                                  << QStringLiteral("{\"Action\":\"CompanyList\",\"MobileNo\":\"9876543210\",\"Status\":1,")
+                                                  << QString();
+        // Text that is no JSON object is answered as the server answers it: as an empty request.
+        QTest::newRow("no JSON") << QStringLiteral("hello") << 1
+                                 << QStringLiteral("{\"Action\":\"\",\"MobileNo\":\"\",\"Status\":0,\"Message\":\"Improper Action.\"}<EOF>\n")
+                                 << QString();
+        const QString none = QStringLiteral("No request: give it as one argument, or on standard input (which was empty).");
+        QTest::newRow("empty") << QString() << 64 << QString() << none;
+        QTest::newRow("blank lines") << QStringLiteral(" \n\t\r\n") << 64 << QString() << none;
+    }
+    void standardInput()
+    {
+        QFETCH(QString, input);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        const CommandRun run = Run({QStringLiteral("--folder"), ProgramFolder()}, input);
+        QVERIFY2(run.exitCode == status, qPrintable(QStringLiteral("status %1: %2%3").arg(run.exitCode).arg(run.out, run.err)));
+        if (out.isEmpty())
+            QCOMPARE(run.out, QString());
+        else
+            QVERIFY2(run.out.startsWith(out), qPrintable(run.out));
+        QCOMPARE(run.err.section(QLatin1Char('\n'), 0, 0), err);
+        if (status == 64)
+            QVERIFY2(run.err.section(QLatin1Char('\n'), 2).startsWith(QStringLiteral("Usage: ")), qPrintable(run.err));
     }
 
     void wrongPassword()
