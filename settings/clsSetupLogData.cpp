@@ -25,6 +25,8 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kEof = QStringLiteral("<EOF>");
 const QString kPasswordMask = QStringLiteral("*****");
+// The identity of a request-log database file that is not there.
+const QString kMissingLogFile = QStringLiteral("missing");
 
 QString WithoutEof(const QString& text)
 {
@@ -313,13 +315,13 @@ QString clsSetup::LogFileIdentity() const
     m_logFileFoundWatch.Clear();
     const QStringList files = folder.entryList({cLogDatabaseName + QStringLiteral(".sqlite")}, QDir::Files);
     if (files.isEmpty())
-        return QStringLiteral("missing");
+        return kMissingLogFile;
     const QString found = folder.filePath(files.first());
     m_logFileFoundWatch.Watch(found);
     // Looked up after the watch began, so a change from now on is seen.
     if (::stat(QFile::encodeName(found).constData(), &info) != 0) {
         m_logFileFoundWatch.Clear();
-        return QStringLiteral("missing");
+        return kMissingLogFile;
     }
     m_logFileFound = found;
     m_logFileFoundIdentity = identity(info);
@@ -333,8 +335,12 @@ void clsSetup::OpenLogWriter()
     const QString file = LogFileIdentity();
     if (open && file == m_logWriterFile)
         return;
-    // The file last written (kept across a dropped connection) is gone or another one.
-    const bool lost = !m_logWriterFile.isEmpty() && file != m_logWriterFile;
+    // The file last written (kept across a dropped connection) is another one. One that is gone
+    // is not made again here: the opening below says that there is no database. Whatever file
+    // comes there later is another one, though it may reuse the old one's inode.
+    const bool lost = !m_logWriterFile.isEmpty() && file != m_logWriterFile && file != kMissingLogFile;
+    if (file == kMissingLogFile && !m_logWriterFile.isEmpty())
+        m_logWriterFile = kMissingLogFile;
     DropLogWriter();
     if (lost) {
         // The file was deleted or replaced under the kept connection: the table is made again

@@ -3,6 +3,7 @@
 
 #include "CommandRun.h"
 #include "CoreTestSupport.h"
+#include "database/SqliteBackend.h"
 
 #include <QDirIterator>
 #include <QProcessEnvironment>
@@ -115,6 +116,40 @@ private slots:
         QCOMPARE(run.exitCode, 2);
         QVERIFY(run.out.isEmpty());
         QVERIFY2(run.err.contains(QLatin1String("Error while getting Company List.")), qPrintable(run.err));
+    }
+
+    // Credentials that name a data folder without its database: the company list says, naming
+    // the file, that there is no database there, and nothing is made in the folder. A folder
+    // with the database but no company in it gets the list's own failure.
+    void dataFolderWithoutDatabase_data()
+    {
+        QTest::addColumn<bool>("made");  // the folder's database made first
+        QTest::addColumn<QString>("error");  // %1: the folder
+        QTest::newRow("no database") << false
+                                     << QStringLiteral("-2147467259-[SQLite] There is no database at \"%1/master.sqlite\": the file does not exist.");
+        QTest::newRow("no company") << true << QStringLiteral("-2147217908-Command text was not set for the command object.");
+    }
+    void dataFolderWithoutDatabase()
+    {
+        QFETCH(bool, made);
+        QFETCH(QString, error);
+        QTemporaryDir data;
+        QTemporaryDir config;
+        QVERIFY(data.isValid() && config.isValid());
+        if (made)
+            platform::db::CreateSqliteMaster(data.path());
+        QProcessEnvironment environment = Environment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        const CommandRun set = RunCommand(QStringLiteral(CORVANTIS_CREDENTIALS_PATH), {QStringLiteral("set"), QStringLiteral("--sqlite"), data.path()},
+                                          {}, environment);
+        QVERIFY2(set.exitCode == 0, qPrintable(set.err));
+        const QStringList before = QDir(data.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        const CommandRun run = Run({QStringLiteral("--folder"), ProgramFolder(), CompanyList()}, QString(), environment);
+        QVERIFY2(run.exitCode == 2, qPrintable(QStringLiteral("status %1: %2%3").arg(run.exitCode).arg(run.out, run.err)));
+        QCOMPARE(run.out, QString());
+        QCOMPARE(run.err, QStringLiteral("Error while getting Company List.\r\nError ") + QString(error).replace(QStringLiteral("%1"), data.path())
+                              + QLatin1Char('\n'));
+        QCOMPARE(QDir(data.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
     }
 
     // A folder that holds no settings file is no installation: it is refused and named before

@@ -4,6 +4,7 @@
 #include "GeneralFunction.h"
 #include "clsSetup.h"
 #include "core/RuntimeError.h"
+#include "database/SqliteBackend.h"
 #include "store/UserSettings.h"
 
 #include <QRegularExpression>
@@ -56,9 +57,11 @@ private slots:
         QCOMPARE(setup.DB_USERID, Encoded(""));
         QCOMPARE(setup.GetLogConnectionString(),
                  "Provider=SQLOLEDB;Server=sqlite:" + data.path() + ";Database=master;User ID=;Password=;");
-        // The stored folder takes the request log.
+        // The stored folder takes the request log, once it has its database: none is made there.
+        QVERIFY(!setup.CheckLogData());
+        QCOMPARE(QDir(data.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        platform::db::CreateSqliteMaster(data.path());
         QVERIFY(setup.CheckLogData());
-        QVERIFY(QFileInfo::exists(data.path() + "/master.sqlite"));
     }
 
     void sqlServer()
