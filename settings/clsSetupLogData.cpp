@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QHash>
 #include <QSet>
+#include <QTimer>
 
 #include <algorithm>
 #include <limits>
@@ -476,6 +477,13 @@ bool clsSetup::OpenRequestJournal(const QString& path)
     }
     FlushRequestLog();  // what was journalled before, through the old journal
     m_journal = std::move(journal);
+    if (!m_journalFlushTimer) {
+        m_journalFlushTimer = new QTimer(this);
+        m_journalFlushTimer->setSingleShot(true);
+        m_journalFlushTimer->setTimerType(Qt::PreciseTimer);
+        m_journalFlushTimer->setInterval(kJournalFlushMs);
+        connect(m_journalFlushTimer, &QTimer::timeout, this, &clsSetup::FlushJournal);
+    }
     const std::vector<Record> found = m_journal->Found();
     m_journal->ForgetFound();
     m_journalQueue.clear();
@@ -570,6 +578,9 @@ void clsSetup::FlushRequestLog()
 {
     if (m_journalQueue.empty())
         return;
+    // On the disk before anything waits on the table (a table another program holds keeps the
+    // move waiting for seconds).
+    FlushJournal();
     using Record = RequestJournal::Record;
     std::vector<std::pair<qint32, qint64>> unanswered;
     // Opening the writer can raise a message (the table made again), and a message box runs
@@ -619,6 +630,10 @@ void clsSetup::FlushRequestLog()
                 mark.time = platform::Clock::Now();
                 mark.text = QString::number(rowBefore);
                 WriteToJournal(mark);
+                // The mark is on the disk before the rows are in the table for good: a power
+                // loss then leaves either the records without their rows, or the rows and the
+                // mark that tells they went through.
+                FlushJournal();
             }
             m_logWriter.Execute(QStringLiteral("COMMIT TRANSACTION"));
         } catch (const RuntimeError&) {
@@ -653,6 +668,19 @@ void clsSetup::FlushRequestLog()
             emit ShowEvents(QStringLiteral("Request-log journal cannot be emptied, its records wait in memory. ") + error);
             m_journal->Close();
         }
+        FlushJournal();  // the records written again, when any came during the move
+    }
+}
+
+void clsSetup::FlushJournal()
+{
+    if (m_journalFlushTimer)
+        m_journalFlushTimer->stop();
+    QString error;
+    if (m_journal && m_journal->IsOpen() && !m_journal->Sync(&error)) {
+        // From here the records wait in memory only, and reach the table as before.
+        emit ShowEvents(QStringLiteral("Request-log journal cannot be written, its records wait in memory. ") + error);
+        m_journal->Close();
     }
 }
 
@@ -670,6 +698,8 @@ void clsSetup::Journal(RequestJournal::Record record)
 {
     WriteToJournal(record);
     m_journalQueue.push_back(std::move(record));
+    if (m_journalFlushTimer && !m_journalFlushTimer->isActive())
+        m_journalFlushTimer->start();
 }
 
 // --- reading -------------------------------------------------------------------------------

@@ -1246,10 +1246,10 @@ std::unique_ptr<Backend> OpenSqlite(const QString& folder, const QString& databa
     if (master) {
         // The server writes the request log while the log viewer reads it.
         sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-        // Every request writes two log statements; in WAL mode NORMAL still survives a crash of
-        // the program (only a power cut can lose the last few rows) and does not wait for the
-        // disk on every commit.
-        sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        // A commit is on the disk before it returns: the server empties its request-log journal
+        // once the rows are in the table, and a power loss must not then take them from both.
+        // The server commits its rows together, a few times a second at most.
+        sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     }
     return std::make_unique<SqliteBackend>(absolute, file.first, db);
 }
