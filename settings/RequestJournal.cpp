@@ -250,6 +250,7 @@ void RequestJournal::Close()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    m_unsynced = false;
     m_found.clear();
 }
 
@@ -261,6 +262,8 @@ bool RequestJournal::Append(const Record& record, QString* error)
                        {const_cast<char*>(parts.text.data()), static_cast<size_t>(parts.text.size())}};
     const qsizetype total = parts.head.size() + parts.text.size();
     const ssize_t written = ::writev(m_fd, pieces, 2);
+    if (written > 0)
+        m_unsynced = true;
     if (written == total)
         return true;
     if (written < 0) {
@@ -273,6 +276,18 @@ bool RequestJournal::Append(const Record& record, QString* error)
             *error += QStringLiteral(" and could not be cut off");
     }
     return false;
+}
+
+bool RequestJournal::Sync(QString* error)
+{
+    if (!m_unsynced)
+        return true;
+    if (::fdatasync(m_fd) != 0) {
+        *error = SystemError(m_path);
+        return false;
+    }
+    m_unsynced = false;
+    return true;
 }
 
 bool RequestJournal::Clear(QString* error)

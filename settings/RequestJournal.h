@@ -9,9 +9,10 @@
 #include <vector>
 
 // An append-only file that holds the request log's rows until they are moved into the log
-// table in one transaction. A record is one write (writev), so a request and its reply are on disk
-// (in the system's file cache) before the engine runs and before the reply leaves, at the cost
-// of a system call instead of a database commit each.
+// table in one transaction. A record is one write (writev), so a request and its reply are in
+// the system's file cache before the engine runs and before the reply leaves, at the cost of a
+// system call instead of a database commit each; Sync puts what was written on the disk, for
+// many records at once (a flush costs far more than a write).
 //
 // A record: a 4-byte little-endian length of the body, a 2-byte checksum of the body, the body.
 // A record cut short or damaged (the program stopped in the middle of a write, or the machine
@@ -68,6 +69,9 @@ public:
     bool Append(const Record& record, QString* error);
     // Empties the file once its records are in the table.
     bool Clear(QString* error);
+    // Puts what was appended since the last time on the disk (fdatasync); no system call when
+    // nothing was. False (with errno's text in *error) when the disk did not take it.
+    bool Sync(QString* error);
 
     // The bytes of one record and the records of a journal's bytes (up to the first damaged one).
     static QByteArray Encode(const Record& record);
@@ -78,6 +82,7 @@ public:
 
 private:
     int m_fd = -1;
+    bool m_unsynced = false;  // appended to since the last Sync
     QString m_path;
     std::vector<Record> m_found;
 };

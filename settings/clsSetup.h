@@ -212,8 +212,14 @@ private:
     void JournalUnusable(const QString& error);  // the event line: the rows go straight to the table
     void WriteToJournal(const RequestJournal::Record& record);  // to the file, while it takes them
     void Journal(RequestJournal::Record record);                // written and queued
+    // Puts what was written to the journal on the disk (a failure is said as a write's is).
+    void FlushJournal();
     void UpdateRequest(qint32 pRequestID, RequestJournal::Record reply);  // its text given
     std::unique_ptr<RequestJournal> m_journal;
+    // What is written to the journal is on the disk within this time: the records written
+    // meanwhile are flushed together.
+    static constexpr int kJournalFlushMs = 100;
+    class QTimer* m_journalFlushTimer = nullptr;
     std::vector<RequestJournal::Record> m_journalQueue;  // in the file, not yet in the table
     qint32 m_journalTicket = 0;
     // Requests moved into the table before their reply came: ticket and row (the latest few).

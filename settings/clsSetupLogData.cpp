@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QHash>
 #include <QSet>
+#include <QTimer>
 
 #include <algorithm>
 #include <limits>
@@ -25,6 +26,8 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kEof = QStringLiteral("<EOF>");
 const QString kPasswordMask = QStringLiteral("*****");
+// The identity of a request-log database file that is not there.
+const QString kMissingLogFile = QStringLiteral("missing");
 
 QString WithoutEof(const QString& text)
 {
@@ -313,13 +316,13 @@ QString clsSetup::LogFileIdentity() const
     m_logFileFoundWatch.Clear();
     const QStringList files = folder.entryList({cLogDatabaseName + QStringLiteral(".sqlite")}, QDir::Files);
     if (files.isEmpty())
-        return QStringLiteral("missing");
+        return kMissingLogFile;
     const QString found = folder.filePath(files.first());
     m_logFileFoundWatch.Watch(found);
     // Looked up after the watch began, so a change from now on is seen.
     if (::stat(QFile::encodeName(found).constData(), &info) != 0) {
         m_logFileFoundWatch.Clear();
-        return QStringLiteral("missing");
+        return kMissingLogFile;
     }
     m_logFileFound = found;
     m_logFileFoundIdentity = identity(info);
@@ -333,8 +336,12 @@ void clsSetup::OpenLogWriter()
     const QString file = LogFileIdentity();
     if (open && file == m_logWriterFile)
         return;
-    // The file last written (kept across a dropped connection) is gone or another one.
-    const bool lost = !m_logWriterFile.isEmpty() && file != m_logWriterFile;
+    // The file last written (kept across a dropped connection) is another one. One that is gone
+    // is not made again here: the opening below says that there is no database. Whatever file
+    // comes there later is another one, though it may reuse the old one's inode.
+    const bool lost = !m_logWriterFile.isEmpty() && file != m_logWriterFile && file != kMissingLogFile;
+    if (file == kMissingLogFile && !m_logWriterFile.isEmpty())
+        m_logWriterFile = kMissingLogFile;
     DropLogWriter();
     if (lost) {
         // The file was deleted or replaced under the kept connection: the table is made again
@@ -485,6 +492,13 @@ bool clsSetup::OpenRequestJournal(std::unique_ptr<RequestJournal> journal)
     }
     FlushRequestLog();  // what was journalled before, through the old journal
     m_journal = std::move(journal);
+    if (!m_journalFlushTimer) {
+        m_journalFlushTimer = new QTimer(this);
+        m_journalFlushTimer->setSingleShot(true);
+        m_journalFlushTimer->setTimerType(Qt::PreciseTimer);
+        m_journalFlushTimer->setInterval(kJournalFlushMs);
+        connect(m_journalFlushTimer, &QTimer::timeout, this, &clsSetup::FlushJournal);
+    }
     const std::vector<Record> found = m_journal->Found();
     m_journal->ForgetFound();
     m_journalQueue.clear();
@@ -579,6 +593,9 @@ void clsSetup::FlushRequestLog()
 {
     if (m_journalQueue.empty())
         return;
+    // On the disk before anything waits on the table (a table another program holds keeps the
+    // move waiting for seconds).
+    FlushJournal();
     using Record = RequestJournal::Record;
     std::vector<std::pair<qint32, qint64>> unanswered;
     // Opening the writer can raise a message (the table made again), and a message box runs
@@ -628,6 +645,10 @@ void clsSetup::FlushRequestLog()
                 mark.time = platform::Clock::Now();
                 mark.text = QString::number(rowBefore);
                 WriteToJournal(mark);
+                // The mark is on the disk before the rows are in the table for good: a power
+                // loss then leaves either the records without their rows, or the rows and the
+                // mark that tells they went through.
+                FlushJournal();
             }
             m_logWriter.Execute(QStringLiteral("COMMIT TRANSACTION"));
         } catch (const RuntimeError&) {
@@ -662,6 +683,19 @@ void clsSetup::FlushRequestLog()
             emit ShowEvents(QStringLiteral("Request-log journal cannot be emptied, its records wait in memory. ") + error);
             m_journal->Close();
         }
+        FlushJournal();  // the records written again, when any came during the move
+    }
+}
+
+void clsSetup::FlushJournal()
+{
+    if (m_journalFlushTimer)
+        m_journalFlushTimer->stop();
+    QString error;
+    if (m_journal && m_journal->IsOpen() && !m_journal->Sync(&error)) {
+        // From here the records wait in memory only, and reach the table as before.
+        emit ShowEvents(QStringLiteral("Request-log journal cannot be written, its records wait in memory. ") + error);
+        m_journal->Close();
     }
 }
 
@@ -679,6 +713,8 @@ void clsSetup::Journal(RequestJournal::Record record)
 {
     WriteToJournal(record);
     m_journalQueue.push_back(std::move(record));
+    if (m_journalFlushTimer && !m_journalFlushTimer->isActive())
+        m_journalFlushTimer->start();
 }
 
 // --- reading -------------------------------------------------------------------------------

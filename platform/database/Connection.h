@@ -12,7 +12,7 @@ enum ObjectState { adStateClosed = 0, adStateOpen = 1 };
 
 // The connection of the original's data layer. The connection string chooses the engine:
 //   Server=sqlite:<folder>;Database=<name>   the embedded database <folder>/<name>.sqlite
-//                                            (never created, except "master")
+//                                            (never created)
 //   Server=<host>;Database=..;User ID=..;Password=..   SQL Server through ODBC
 //   Driver=..;... or DSN=..;...              passed to ODBC as it stands
 // The ODBC driver for SQL Server is taken from CORVANTIS_ODBC_DRIVER (default FreeTDS on Linux,

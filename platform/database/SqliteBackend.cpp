@@ -1201,17 +1201,22 @@ std::unique_ptr<Backend> OpenSqlite(const QString& folder, const QString& databa
     const QString absolute = dir.absoluteFilePath();
     auto file = FindDatabaseFile(absolute, database);
     const bool master = database.compare(kMaster, Qt::CaseInsensitive) == 0;
-    // A connection serves one request at a time on the thread that handles it (the programs run
-    // no other threads), so SQLite need not take the connection's lock on every call: each value
-    // a row is read by is one call.
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     if (file.first.isEmpty()) {
         if (!master)
             LoginFailed(database);
-        // The server's own database is made on first use; a company database never is.
+        // The server's own database is not made by opening it (the demo maker makes it): a
+        // folder without it holds no database, and says so. One that is there but cannot be
+        // read is opened, and fails with the reason.
         file = {kMaster, QDir(absolute).filePath(kMaster + kSuffix)};
-        flags |= SQLITE_OPEN_CREATE;
+        if (!QFileInfo(file.second).exists())
+            throw DatabaseError(err::ProviderError, QStringLiteral("[SQLite] There is no database at \"%1\": the file does not exist.")
+                                                        .arg(QDir::toNativeSeparators(file.second)));
     }
+    // A connection serves one request at a time on the thread that handles it (the programs run
+    // no other threads), so SQLite need not take the connection's lock on every call: each value
+    // a row is read by is one call. Without SQLITE_OPEN_CREATE a file that went away in the
+    // meantime is not made again.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(QFileInfo(file.second).absoluteFilePath().toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -1219,11 +1224,6 @@ std::unique_ptr<Backend> OpenSqlite(const QString& folder, const QString& databa
         sqlite3_close_v2(db);
         throw DatabaseError(err::ProviderError,
                             QStringLiteral("Cannot open database \"%1\" requested by the login. The login failed. (%2)").arg(database, message));
-    }
-    if (flags & SQLITE_OPEN_CREATE) {
-        // The request log is the server's record: nobody but its owner may change it.
-        const QString path = QFileInfo(file.second).absoluteFilePath();
-        QFile::setPermissions(path, QFile::permissions(path) & ~(QFileDevice::WriteGroup | QFileDevice::WriteOther));
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     // A file that is not a database is refused now rather than at the first statement.
@@ -1246,12 +1246,40 @@ std::unique_ptr<Backend> OpenSqlite(const QString& folder, const QString& databa
     if (master) {
         // The server writes the request log while the log viewer reads it.
         sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-        // Every request writes two log statements; in WAL mode NORMAL still survives a crash of
-        // the program (only a power cut can lose the last few rows) and does not wait for the
-        // disk on every commit.
-        sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        // A commit is on the disk before it returns: the server empties its request-log journal
+        // once the rows are in the table, and a power loss must not then take them from both.
+        // The server commits its rows together, a few times a second at most.
+        sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     }
     return std::make_unique<SqliteBackend>(absolute, file.first, db);
+}
+
+void CreateSqliteMaster(const QString& folder)
+{
+    const QFileInfo dir(folder);
+    if (folder.isEmpty() || !dir.isDir())
+        throw DatabaseError(err::ProviderError,
+                            QStringLiteral("[SQLite] The database folder \"%1\" does not exist.").arg(QDir::toNativeSeparators(folder)));
+    const QString absolute = dir.absoluteFilePath();
+    if (!FindDatabaseFile(absolute, kMaster).first.isEmpty())
+        return;
+    const QString path = QDir(absolute).filePath(kMaster + kSuffix);
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    // The request log is the server's record: nobody but its owner may change it.
+    if (rc == SQLITE_OK)
+        QFile::setPermissions(path, QFile::permissions(path) & ~(QFileDevice::WriteGroup | QFileDevice::WriteOther));
+    // The server writes the request log while the log viewer reads it; the mode stays with the
+    // file (and writes its first page, so that the file is a database from now on).
+    char* message = nullptr;
+    if (rc != SQLITE_OK || sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, &message) != SQLITE_OK) {
+        const QString text = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
+        sqlite3_free(message);
+        sqlite3_close_v2(db);
+        throw DatabaseError(err::ProviderError, QStringLiteral("[SQLite] Cannot make the database \"%1\": %2")
+                                                    .arg(QDir::toNativeSeparators(path), text));
+    }
+    sqlite3_close_v2(db);
 }
 
 }  // namespace platform::db

@@ -3,6 +3,7 @@
 
 #include "CommandRun.h"
 #include "CoreTestSupport.h"
+#include "database/SqliteBackend.h"
 
 #include <QDirIterator>
 #include <QProcessEnvironment>
@@ -49,12 +50,43 @@ private slots:
         QVERIFY(log.readAll().contains("|Mobile No.9876543210 Checking Companies Parameter for ALPHA"));
     }
 
-    void answersFromStandardInput()
+    // Without the request argument the request is read from standard input; nothing there (or
+    // blanks only) is no request at all, a wrong command line.
+    void standardInput_data()
     {
-        const CommandRun run = Run({QStringLiteral("--folder"), ProgramFolder()},
-                                QStringLiteral("{\"Action\":\" DashBoard\",\"MobileNo\":\"98\"}<EOF>"));
-        QCOMPARE(run.exitCode, 1);  // a reply with Status 0
-        QCOMPARE(run.out, QStringLiteral("{\"Action\":\" DashBoard\",\"MobileNo\":\"98\",\"Status\":0,\"Message\":\"Improper Action.\"}<EOF>\n"));
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out");  // what standard output begins with
+        QTest::addColumn<QString>("err");  // the first line of standard error
+        QTest::newRow("a request") << QStringLiteral("{\"Action\":\" DashBoard\",\"MobileNo\":\"98\"}<EOF>") << 1  // Status 0
+                                   << QStringLiteral("{\"Action\":\" DashBoard\",\"MobileNo\":\"98\",\"Status\":0,\"Message\":\"Improper Action.\"}<EOF>\n")
+                                   << QString();
+        QTest::newRow("a request and a line end") << CompanyList() + QStringLiteral("\n") << 0
+                                                  << QStringLiteral("{\"Action\":\"CompanyList\",\"MobileNo\":\"9876543210\",\"Status\":1,")
+                                                  << QString();
+        // Text that is no JSON object is answered as the server answers it: as an empty request.
+        QTest::newRow("no JSON") << QStringLiteral("hello") << 1
+                                 << QStringLiteral("{\"Action\":\"\",\"MobileNo\":\"\",\"Status\":0,\"Message\":\"Improper Action.\"}<EOF>\n")
+                                 << QString();
+        const QString none = QStringLiteral("No request: give it as one argument, or on standard input (which was empty).");
+        QTest::newRow("empty") << QString() << 64 << QString() << none;
+        QTest::newRow("blank lines") << QStringLiteral(" \n\t\r\n") << 64 << QString() << none;
+    }
+    void standardInput()
+    {
+        QFETCH(QString, input);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        const CommandRun run = Run({QStringLiteral("--folder"), ProgramFolder()}, input);
+        QVERIFY2(run.exitCode == status, qPrintable(QStringLiteral("status %1: %2%3").arg(run.exitCode).arg(run.out, run.err)));
+        if (out.isEmpty())
+            QCOMPARE(run.out, QString());
+        else
+            QVERIFY2(run.out.startsWith(out), qPrintable(run.out));
+        QCOMPARE(run.err.section(QLatin1Char('\n'), 0, 0), err);
+        if (status == 64)
+            QVERIFY2(run.err.section(QLatin1Char('\n'), 2).startsWith(QStringLiteral("Usage: ")), qPrintable(run.err));
     }
 
     void wrongPassword()
@@ -84,6 +116,40 @@ private slots:
         QCOMPARE(run.exitCode, 2);
         QVERIFY(run.out.isEmpty());
         QVERIFY2(run.err.contains(QLatin1String("Error while getting Company List.")), qPrintable(run.err));
+    }
+
+    // Credentials that name a data folder without its database: the company list says, naming
+    // the file, that there is no database there, and nothing is made in the folder. A folder
+    // with the database but no company in it gets the list's own failure.
+    void dataFolderWithoutDatabase_data()
+    {
+        QTest::addColumn<bool>("made");  // the folder's database made first
+        QTest::addColumn<QString>("error");  // %1: the folder
+        QTest::newRow("no database") << false
+                                     << QStringLiteral("-2147467259-[SQLite] There is no database at \"%1/master.sqlite\": the file does not exist.");
+        QTest::newRow("no company") << true << QStringLiteral("-2147217908-Command text was not set for the command object.");
+    }
+    void dataFolderWithoutDatabase()
+    {
+        QFETCH(bool, made);
+        QFETCH(QString, error);
+        QTemporaryDir data;
+        QTemporaryDir config;
+        QVERIFY(data.isValid() && config.isValid());
+        if (made)
+            platform::db::CreateSqliteMaster(data.path());
+        QProcessEnvironment environment = Environment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        const CommandRun set = RunCommand(QStringLiteral(CORVANTIS_CREDENTIALS_PATH), {QStringLiteral("set"), QStringLiteral("--sqlite"), data.path()},
+                                          {}, environment);
+        QVERIFY2(set.exitCode == 0, qPrintable(set.err));
+        const QStringList before = QDir(data.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        const CommandRun run = Run({QStringLiteral("--folder"), ProgramFolder(), CompanyList()}, QString(), environment);
+        QVERIFY2(run.exitCode == 2, qPrintable(QStringLiteral("status %1: %2%3").arg(run.exitCode).arg(run.out, run.err)));
+        QCOMPARE(run.out, QString());
+        QCOMPARE(run.err, QStringLiteral("Error while getting Company List.\r\nError ") + QString(error).replace(QStringLiteral("%1"), data.path())
+                              + QLatin1Char('\n'));
+        QCOMPARE(QDir(data.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
     }
 
     // A folder that holds no settings file is no installation: it is refused and named before

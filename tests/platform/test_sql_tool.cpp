@@ -1,6 +1,9 @@
 // The corvantis-sql command, run as a process against a database file reached through the
 // SQLite ODBC driver, and against an embedded database folder.
 #include "CommandRun.h"
+#include "database/SqliteBackend.h"
+
+#include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -104,18 +107,35 @@ private slots:
         QVERIFY(run.out.contains(QLatin1String("required")));
     }
 
-    // The embedded folder gets the statement translated as the system translates it.
+    // The embedded folder gets the statement translated as the system translates it; a folder
+    // without its database gets none made, and is told so.
+    void embeddedFolder_data()
+    {
+        QTest::addColumn<bool>("made");  // the folder's database made first
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");  // %1: the folder
+        QTest::newRow("made") << true << 0 << QStringLiteral("V\nx\n") << QString();
+        QTest::newRow("not made") << false << 1 << QString()
+                                  << QStringLiteral("Error -2147467259-[SQLite] There is no database at \"%1/master.sqlite\": the file does not exist.\n");
+    }
     void embeddedFolder()
     {
+        QFETCH(bool, made);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
+        if (made)
+            platform::db::CreateSqliteMaster(folder.path());
+        const QStringList before = QDir(folder.path()).entryList(QDir::Files);
         const CommandRun run = RunTool({QStringLiteral("--server"), QStringLiteral("sqlite:") + folder.path(),
                                  QStringLiteral("SELECT TOP 1 IsNull(NULL, 'x') AS V")});
-        if (run.err.contains(QLatin1String("not built yet")))
-            QSKIP("the embedded database is not built yet");
-        QCOMPARE(run.err, QString());
-        QCOMPARE(run.out, QStringLiteral("V\nx\n"));
-        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QString(err).replace(QStringLiteral("%1"), folder.path()));
+        QCOMPARE(run.out, out);
+        QCOMPARE(run.exitCode, status);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), before);
     }
 };
 

@@ -186,6 +186,7 @@ private slots:
                            "('2024-01-05', 1, 100000000000000000000.0, 12, '1899-12-30 00:00:00', -0.0), "
                            "(' 2024-01-05 ', 'True', 123456789.125, 3, ' True ', 'False')"),
         });
+        CreateSqliteMaster(Folder());
         // A database beside the folder, which no name given to the folder may reach.
         QDir(Folder()).mkdir(QStringLiteral("inner"));
         MakeDatabase(m_dir.filePath(QStringLiteral("outside.sqlite")), {QStringLiteral("CREATE TABLE Company (CompanyName TEXT)")});
@@ -202,24 +203,56 @@ private slots:
         QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("no-such-folder"))));
     }
 
-    void openCreatesOnlyMaster()
+    // Opening reads what is there: a folder without the database gets none made, and is told
+    // which file is missing; a company database gets the server's own refusal.
+    void openNeverCreates_data()
+    {
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("message");  // %1: the folder
+        QTest::newRow("master") << QStringLiteral("master") << QStringLiteral("[SQLite] There is no database at \"%1/master.sqlite\": the file does not exist.");
+        QTest::newRow("MASTER") << QStringLiteral("MASTER") << QStringLiteral("[SQLite] There is no database at \"%1/master.sqlite\": the file does not exist.");
+        QTest::newRow("company") << QStringLiteral("Ghost2024")
+                                 << QStringLiteral("Cannot open database \"Ghost2024\" requested by the login. The login failed.");
+    }
+    void openNeverCreates()
+    {
+        QFETCH(QString, database);
+        QFETCH(QString, message);
+        QTemporaryDir empty;
+        try {
+            OpenSqlite(empty.path(), database);
+            QFAIL("expected a failure");
+        } catch (const DatabaseError& e) {
+            QCOMPARE(e.Number(), err::ProviderError);
+            QCOMPARE(e.Description(), QString(message).replace(QStringLiteral("%1"), empty.path()));
+        }
+        Connection connection;
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, connection.Open(QStringLiteral("Server=sqlite:%1;Database=%2").arg(empty.path(), database)));
+        QCOMPARE(QDir(empty.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    }
+
+    // The server's own database is made on purpose, once: in WAL mode, writable by its owner
+    // only; a second making keeps what the first holds. Then it opens.
+    void makeMaster()
     {
         QTemporaryDir empty;
+        CreateSqliteMaster(empty.path());
+        const QString file = empty.filePath(QStringLiteral("master.sqlite"));
+        QVERIFY(QFileInfo::exists(file));
+        QCOMPARE(QFile::permissions(file) & (QFileDevice::WriteGroup | QFileDevice::WriteOther), QFileDevice::Permissions());
         {
             auto backend = OpenSqlite(empty.path(), QStringLiteral("master"));
             QCOMPARE(backend->DatabaseName(), QStringLiteral("master"));
             QCOMPARE(backend->dialect().engine(), Engine::Sqlite);
             QCOMPARE(RowsText(backend->Query(QStringLiteral("PRAGMA journal_mode"))), QStringLiteral("wal"));
+            backend->Execute(QStringLiteral("CREATE TABLE Kept (A INTEGER)"));
         }
-        QVERIFY(QFileInfo::exists(empty.filePath(QStringLiteral("master.sqlite"))));
-        try {
-            OpenSqlite(empty.path(), QStringLiteral("Ghost2024"));
-            QFAIL("expected a failure");
-        } catch (const DatabaseError& e) {
-            QCOMPARE(e.Number(), err::ProviderError);
-            QCOMPARE(e.Description(), QStringLiteral("Cannot open database \"Ghost2024\" requested by the login. The login failed."));
-        }
-        QVERIFY(!QFileInfo::exists(empty.filePath(QStringLiteral("Ghost2024.sqlite"))));
+        CreateSqliteMaster(empty.path());
+        QCOMPARE(RowsText(OpenSqlite(empty.path(), QStringLiteral("master"))->Query(QStringLiteral("SELECT COUNT(*) FROM Kept"))),
+                 QStringLiteral("0"));
+        // A folder that is not there is not made.
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, CreateSqliteMaster(empty.filePath(QStringLiteral("missing"))));
+        QVERIFY(!QFileInfo::exists(empty.filePath(QStringLiteral("missing"))));
     }
 
     void openMatchesNamesWithoutRegardToCase()
@@ -393,6 +426,7 @@ private slots:
     void requestLogTable()
     {
         QTemporaryDir dir;
+        CreateSqliteMaster(dir.path());
         const QString cs = QStringLiteral("Server=sqlite:%1;Database=master").arg(dir.path());
         Connection c;
         c.Open(cs);
@@ -520,6 +554,7 @@ private slots:
         QFETCH(QString, ip);
         QFETCH(QString, fragment);
         QTemporaryDir dir;
+        CreateSqliteMaster(dir.path());
         Connection c;
         c.Open(QStringLiteral("Server=sqlite:%1;Database=master").arg(dir.path()));
         for (const QString& step : LogTableBatch())
@@ -538,6 +573,7 @@ private slots:
     void readersAreNotBlockedByAWriter()
     {
         QTemporaryDir dir;
+        CreateSqliteMaster(dir.path());
         const QString cs = QStringLiteral("Server=sqlite:%1;Database=master").arg(dir.path());
         Connection writer, reader;
         writer.Open(cs);
@@ -787,6 +823,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(RuntimeError, Value::FromUtf8("x").ToDouble());
 
         QTemporaryDir dir;
+        CreateSqliteMaster(dir.path());
         Connection c;
         c.Open(QStringLiteral("Server=sqlite:%1;Database=master").arg(dir.path()));
         c.Execute(QStringLiteral("CREATE TABLE T (A TEXT, B TEXT)"));
@@ -804,6 +841,7 @@ private slots:
     void keptStatementsSeeLaterChanges()
     {
         QTemporaryDir dir;
+        CreateSqliteMaster(dir.path());
         const QString cs = QStringLiteral("Server=sqlite:%1;Database=master").arg(dir.path());
         Connection kept, other;
         kept.Open(cs);

@@ -5,6 +5,7 @@
 #include "database/Connection.h"
 #include "database/DatabaseError.h"
 #include "database/Recordset.h"
+#include "database/SqliteBackend.h"
 #include "database/TsqlTranslator.h"
 #include "SqliteTestSupport.h"
 
@@ -52,6 +53,7 @@ private slots:
             QStringLiteral("INSERT INTO Extra VALUES ('A', 'first'), ('C', 'third')"),
             QStringLiteral("CREATE TABLE Notes (Id INTEGER PRIMARY KEY AUTOINCREMENT, Body TEXT)"),
         });
+        CreateSqliteMaster(m_dir.path());
         for (int k = 1; k <= 12; ++k) {
             MakeDatabase(m_dir.filePath(CompanyName(k) + QStringLiteral(".sqlite")), {
                 QStringLiteral("CREATE TABLE Company (CompanyName TEXT COLLATE NOCASE, StartDate DATETIME, LastDate DATETIME)"),

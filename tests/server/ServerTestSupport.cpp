@@ -634,7 +634,10 @@ bool ServerProcess::Start(const QString& versionBaseURL, const QStringList& argu
             before();
     });
     m_logSizeAtStart = m_installation.NewestLogSize();
-    m_process.start(program, arguments);
+    if (m_wrapper.isEmpty())
+        m_process.start(program, arguments);
+    else
+        m_process.start(m_wrapper.first(), m_wrapper.mid(1) + QStringList{program} + arguments);
     return m_process.waitForStarted(kPatienceMs);
 }
 

@@ -253,6 +253,9 @@ public:
     // The program is started with these signals ignored, as a shell starts a background job
     // (SIGINT) or nohup starts a program (SIGHUP). Every other stop signal starts at its default.
     void IgnoreAtStart(const QList<int>& signalNumbers) { m_ignoredAtStart = signalNumbers; }
+    // The program is started by this command with its own command line after it (a tracer such
+    // as "strace -D", which leaves the program the process started, so its pid is the program's).
+    void RunUnder(const QStringList& command) { m_wrapper = command; }
     QProcess& Process() { return m_process; }
     QString Output();
     // The program's temporary folder.
@@ -272,6 +275,7 @@ private:
     QProcess m_process;
     QByteArray m_output;
     QList<int> m_ignoredAtStart;
+    QStringList m_wrapper;
     // The size of the newest log when the program was started: its refusals to listen come after.
     qint64 m_logSizeAtStart = 0;
 };

@@ -141,7 +141,7 @@ private slots:
                 << QStringLiteral("One command at a time (set, show or clear); a word too many: %1").arg(words.last()) << usage;
         }
         QTest::newRow("credentials: unknown option") << credentials << QStringList{QStringLiteral("show"), QStringLiteral("--revael")} << none
-                                                     << 2 << QStringLiteral("Unknown option 'revael'.") << usage;
+                                                     << 64 << QStringLiteral("Unknown option 'revael'.") << usage;
 
         // The scripts: --help and an unknown option answer with the usage and start nothing.
         for (const QString& script : {QStringLiteral("scripts/run"), QStringLiteral("scripts/test"), QStringLiteral("scripts/build"),

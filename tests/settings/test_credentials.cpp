@@ -4,6 +4,7 @@
 #include "GeneralFunction.h"
 #include "clsSetup.h"
 #include "core/RuntimeError.h"
+#include "database/SqliteBackend.h"
 #include "store/UserSettings.h"
 
 #include <QRegularExpression>
@@ -56,9 +57,11 @@ private slots:
         QCOMPARE(setup.DB_USERID, Encoded(""));
         QCOMPARE(setup.GetLogConnectionString(),
                  "Provider=SQLOLEDB;Server=sqlite:" + data.path() + ";Database=master;User ID=;Password=;");
-        // The stored folder takes the request log.
+        // The stored folder takes the request log, once it has its database: none is made there.
+        QVERIFY(!setup.CheckLogData());
+        QCOMPARE(QDir(data.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        platform::db::CreateSqliteMaster(data.path());
         QVERIFY(setup.CheckLogData());
-        QVERIFY(QFileInfo::exists(data.path() + "/master.sqlite"));
     }
 
     void sqlServer()
@@ -123,10 +126,11 @@ private slots:
         QCOMPARE(setup.DB_SERVER, QString());
         QCOMPARE(Stored("PRIMARYSERVER"), QString());
 
-        QCOMPARE(Command({"set"}).exitCode, 2);
-        QCOMPARE(Command({"set", "--server", "a", "--sqlite", "/tmp"}).exitCode, 2);
-        QCOMPARE(Command({"set", "--sqlite", m_program.path() + "/missing"}).exitCode, 1);
-        QCOMPARE(Command({"frobnicate"}).exitCode, 2);
+        // A folder that is not there is no wrong command line: the command ran, and found none.
+        const CommandRun missing = Command({"set", "--sqlite", m_program.path() + "/missing"});
+        QCOMPARE(missing.exitCode, 1);
+        QCOMPARE(missing.err, "No such folder: " + m_program.path() + "/missing\n");
+        QCOMPARE(Stored("PRIMARYSERVER"), QString());
     }
 
     // Each value is stored as the codes of its characters in Windows-1252. A value that cannot be
@@ -227,18 +231,62 @@ private slots:
         QVERIFY2(shown.out.contains("PRIMARYPASSWORD:   " + password + "\n"), qPrintable(shown.out));
     }
 
-    // A word after the command is refused before anything is removed or stored.
-    void oneCommandAtATime()
+    // A wrong command line is answered with one line saying what is wrong, the usage and the
+    // usage status, before anything is shown, stored or removed.
+    void wrongCommandLines_data()
     {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("line");  // the first line of standard error
+        const QString tooMany = "One command at a time (set, show or clear); a word too many: %1";
+        QTest::newRow("no command") << QStringList{} << "Give a command: set, show or clear.";
+        QTest::newRow("options only") << QStringList{"--server", "db9"} << "Give a command: set, show or clear.";
+        QTest::newRow("unknown command") << QStringList{"frobnicate"} << "Unknown command: frobnicate (set, show or clear).";
+        QTest::newRow("command in capitals") << QStringList{"CLEAR"} << "Unknown command: CLEAR (set, show or clear).";
+        QTest::newRow("unknown option") << QStringList{"show", "--revael"} << "Unknown option 'revael'.";
+        QTest::newRow("unknown option of clear") << QStringList{"clear", "--all"} << "Unknown option 'all'.";
+        QTest::newRow("option without its value") << QStringList{"set", "--server"} << "Missing value after '--server'.";
+        QTest::newRow("set without a server") << QStringList{"set", "--user", "sa9"} << "set needs either --server or --sqlite.";
+        QTest::newRow("set with both") << QStringList{"set", "--server", "db9", "--sqlite", "/tmp"} << "set needs either --server or --sqlite.";
+        QTest::newRow("set with an empty server") << QStringList{"set", "--server", " ", "--password", "x"} << "--server needs a name.";
+        QTest::newRow("set with an empty folder") << QStringList{"set", "--sqlite", ""} << "--sqlite needs a folder.";
+        QTest::newRow("clear show") << QStringList{"clear", "show"} << tooMany.arg("show");
+        QTest::newRow("show clear") << QStringList{"show", "clear"} << tooMany.arg("clear");
+        QTest::newRow("set then clear") << QStringList{"set", "--server", "db9", "clear"} << tooMany.arg("clear");
+    }
+    void wrongCommandLines()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, line);
         QCOMPARE(Command({"set", "--server", "db1", "--user", "sa", "--password", "x"}).exitCode, 0);
         const CommandRun shownBefore = Command({"show", "--reveal"});
-        for (const QStringList& words : {QStringList{"clear", "show"}, QStringList{"show", "clear"},
-                                         QStringList{"set", "--server", "db9", "clear"}}) {
-            const CommandRun run = Command(words);
-            QVERIFY2(run.exitCode == 64, qPrintable(words.join(' ') + ": " + run.out + run.err));
-            QCOMPARE(run.out, QString());
-            QCOMPARE(Command({"show", "--reveal"}).out, shownBefore.out);
-        }
+        const CommandRun run = Command(arguments, "secret\n");
+        QVERIFY2(run.exitCode == 64, qPrintable(QStringLiteral("status %1: %2").arg(run.exitCode).arg(run.err)));
+        QCOMPARE(run.err.section('\n', 0, 0), line);
+        QVERIFY2(run.err.section('\n', 2).startsWith("Usage: "), qPrintable(run.err));
+        QCOMPARE(run.out, QString());
+        QCOMPARE(Command({"show", "--reveal"}).out, shownBefore.out);
+    }
+
+    // What is not a wrong command line goes on as before: the help, a command given with the
+    // options it takes, options before the command.
+    void rightCommandLines_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("output");  // what standard output begins with
+        QTest::newRow("help") << QStringList{"--help"} << "Usage: ";
+        QTest::newRow("show") << QStringList{"show"} << "Store: ";
+        QTest::newRow("show --reveal") << QStringList{"--reveal", "show"} << "Store: ";
+        QTest::newRow("set, options first") << QStringList{"--server", "db2", "set"} << "Stored the credentials";
+        QTest::newRow("clear") << QStringList{"clear"} << "Removed the credentials";
+    }
+    void rightCommandLines()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, output);
+        const CommandRun run = Command(arguments);
+        QVERIFY2(run.exitCode == 0, qPrintable(QStringLiteral("status %1: %2").arg(run.exitCode).arg(run.err)));
+        QVERIFY2(run.out.startsWith(output), qPrintable(run.out));
+        QCOMPARE(run.err, QString());
     }
 
     // With the ODBC flag set no credential is read, and a connection says why it cannot open.

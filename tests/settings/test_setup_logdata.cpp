@@ -11,6 +11,7 @@
 #include "core/RuntimeError.h"
 #include "database/Connection.h"
 #include "database/Recordset.h"
+#include "database/SqliteBackend.h"
 #include "store/UserSettings.h"
 
 #include <QElapsedTimer>
@@ -104,9 +105,10 @@ class TestSetupLogData : public QObject {
     QTemporaryDir m_program;
     QTemporaryDir m_data;  // the embedded database with three companies
 
-    // A settings object on its own, empty embedded folder.
+    // A settings object on its own embedded folder, which holds the server's own database only.
     std::unique_ptr<clsSetup> FreshSetup(QTemporaryDir& folder)
     {
+        platform::db::CreateSqliteMaster(folder.path());
         auto setup = std::make_unique<clsSetup>(m_program.path());
         setup->DB_SERVER = Encoded("sqlite:" + folder.path());
         return setup;
@@ -122,6 +124,7 @@ private slots:
         MakeCompany(m_data.path(), "ABC2024", "Abc Traders", "2024-04-01", "2025-03-31");
         MakeCompany(m_data.path(), "My Co-2024", "My Co", "2023-04-01", "2024-03-31");
         MakeCompany(m_data.path(), "O'Brien]s", "O'Brien & Sons", "2024-01-01", "2024-12-31");
+        platform::db::CreateSqliteMaster(m_data.path());
     }
     void cleanup() { platform::Clock::Reset(); }
 
@@ -287,6 +290,7 @@ private slots:
         QFETCH(QString, inTheWay);
         QFETCH(QString, completed);
         QTemporaryDir folder;
+        platform::db::CreateSqliteMaster(folder.path());
         {
             platform::db::Connection connection;
             connection.Open("Server=sqlite:" + folder.path() + ";Database=master");
@@ -412,12 +416,12 @@ private slots:
     }
 
     // A log database file deleted (or replaced) while the server runs is noticed before the
-    // next write: the table is made again in the new file, which gets the row, and the event
-    // says so.
+    // next write: a deleted one is not made again, and the write says why; in a new file the
+    // table is made again, the file gets the row, and the event says so.
     void deletedLogDatabase_data()
     {
         QTest::addColumn<bool>("replaced");
-        QTest::newRow("deleted") << false;
+        QTest::newRow("deleted, then made again") << false;
         QTest::newRow("replaced by an empty database") << true;
     }
     void deletedLogDatabase()
@@ -432,7 +436,22 @@ private slots:
 
         const QString file = folder.path() + "/master.sqlite";
         QVERIFY(QFile::remove(file));
-        if (replaced) {
+        QSignalSpy boxes(setup.get(), &clsSetup::Message);
+        if (!replaced) {
+            // Nothing makes the database again: the request is not logged, and the text log says
+            // why, once a request.
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                QCOMPARE(setup->InsertRequest("10.0.0.1", Request("Login", "982")), -1);
+                QCOMPARE(events.size(), 1);
+                QCOMPARE(events.takeFirst()[0].toString(),
+                         "Error while Inserting Request in LogData. Error No.-2147467259 - [SQLite] There is no database at \"" + file
+                             + "\": the file does not exist.");
+            }
+            QVERIFY(!QFileInfo::exists(file));
+            QCOMPARE(boxes.size(), 0);  // no attempt to make the table in it
+        }
+        // A database put there takes the log again.
+        {
             sqlite3* db = nullptr;
             QCOMPARE(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
             sqlite3_exec(db, "CREATE TABLE Other (A INTEGER)", nullptr, nullptr, nullptr);
@@ -459,6 +478,7 @@ private slots:
         const mode_t saved = ::umask(0);
         QTemporaryDir program;
         QTemporaryDir folder;
+        platform::db::CreateSqliteMaster(folder.path());
         auto setup = std::make_unique<clsSetup>(program.path());
         setup->DB_SERVER = Encoded("sqlite:" + folder.path());
         platform::store::SaveSetting("Tessarin", "ServerInfo", "ModeProbe", "x");

@@ -36,17 +36,17 @@ bool ReadStandardInput(QString& text)
     return true;
 }
 
-int UsageError(const QCommandLineParser& parser, const QString& what, int status)
+int UsageError(const QCommandLineParser& parser, const QString& what)
 {
     Err() << what << "\n\n" << parser.helpText();
     Err().flush();
-    return status;
+    return kUsageStatus;
 }
 
-std::optional<int> ReadCommandLine(QCommandLineParser& parser, int usageStatus)
+std::optional<int> ReadCommandLine(QCommandLineParser& parser)
 {
     if (!parser.parse(QCoreApplication::arguments()))
-        return UsageError(parser, parser.errorText(), usageStatus);
+        return UsageError(parser, parser.errorText());
     if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
         Out() << parser.helpText();
         return 0;

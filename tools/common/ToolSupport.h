@@ -17,13 +17,13 @@ namespace tool {
 inline constexpr int kUsageStatus = 64;
 
 // One line saying what is wrong with the command line, then the help, on standard error;
-// returns `status`.
-int UsageError(const QCommandLineParser& parser, const QString& what, int status = kUsageStatus);
+// returns the usage status.
+int UsageError(const QCommandLineParser& parser, const QString& what);
 
 // Reads the command line into `parser`. Nothing when the command goes on; otherwise the status
-// to end with: 0 once --help (or --help-all) has printed the help, `usageStatus` for a command
-// line that cannot be read (UsageError).
-std::optional<int> ReadCommandLine(QCommandLineParser& parser, int usageStatus = kUsageStatus);
+// to end with: 0 once --help (or --help-all) has printed the help, the usage status for a
+// command line that cannot be read (UsageError).
+std::optional<int> ReadCommandLine(QCommandLineParser& parser);
 
 // The exit status a reply gives the commands that print one: 0 when its "Status" is 1, else 1.
 // The reply may end with its "<EOF>".

@@ -167,7 +167,9 @@ int main(int argc, char** argv)
         "  set --server HOST --user NAME --password SECRET   a SQL Server (through ODBC)\n"
         "  set --sqlite FOLDER                                the embedded database in FOLDER\n"
         "  show [--reveal]                                    what is stored for this machine\n"
-        "  clear                                              removes what is stored"));
+        "  clear                                              removes what is stored\n\n"
+        "Exit status: 0 when done, 1 when it fails (a --sqlite folder that does not exist), 2 when a value\n"
+        "cannot be stored as it is, 64 when the command line is wrong."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("set, show or clear"));
     const QCommandLineOption server(QStringLiteral("server"), QStringLiteral("SQL Server name (host, host\\instance or host,port)."), QStringLiteral("host"));
@@ -181,15 +183,27 @@ int main(int argc, char** argv)
     const QCommandLineOption secondaryTimeout(QStringLiteral("secondary-timeout"), QStringLiteral("Secondary time-out."), QStringLiteral("seconds"));
     const QCommandLineOption reveal(QStringLiteral("reveal"), QStringLiteral("show: print the passwords instead of *****."));
     parser.addOptions({server, sqlite, user, password, timeout, secondaryServer, secondaryUser, secondaryPassword, secondaryTimeout, reveal});
-    // A wrong command line ends as every other refusal of this command does (status 2).
-    if (const std::optional<int> ended = tool::ReadCommandLine(parser, 2))
+    // A wrong command line has a status of its own, apart from 1 (a failure) and 2 (a value that
+    // cannot be stored), and nothing is shown, stored or removed.
+    if (const std::optional<int> ended = tool::ReadCommandLine(parser))
         return *ended;
 
     const QStringList args = parser.positionalArguments();
     const QString command = args.value(0);
+    if (args.isEmpty())
+        return tool::UsageError(parser, QStringLiteral("Give a command: set, show or clear."));
     // "show clear" would show and leave the credentials in place: one command at a time.
     if (args.size() > 1)
         return tool::UsageError(parser, QStringLiteral("One command at a time (set, show or clear); a word too many: %1").arg(args.at(1)));
+    if (command != QLatin1String("set") && command != QLatin1String("show") && command != QLatin1String("clear"))
+        return tool::UsageError(parser, QStringLiteral("Unknown command: %1 (set, show or clear).").arg(command));
+    if (command == QLatin1String("set") && parser.isSet(server) == parser.isSet(sqlite))
+        return tool::UsageError(parser, QStringLiteral("set needs either --server or --sqlite."));
+    if (command == QLatin1String("set") && parser.isSet(server) && parser.value(server).trimmed().isEmpty())
+        return tool::UsageError(parser, QStringLiteral("--server needs a name."));
+    // An empty name would stand for the current folder.
+    if (command == QLatin1String("set") && parser.isSet(sqlite) && parser.value(sqlite).isEmpty())
+        return tool::UsageError(parser, QStringLiteral("--sqlite needs a folder."));
     try {
         using namespace CredentialNames;
         if (command == QLatin1String("show"))
@@ -203,14 +217,6 @@ int main(int argc, char** argv)
             Out() << "Removed the credentials of this machine from " << platform::store::Location(kApplication) << "\n";
             return 0;
         }
-        if (command != QLatin1String("set")) {
-            Err() << "Give a command: set, show or clear (--help tells more).\n";
-            return 2;
-        }
-        if (parser.isSet(server) == parser.isSet(sqlite)) {
-            Err() << "set needs either --server or --sqlite.\n";
-            return 2;
-        }
         QStringList values(Count);
         if (parser.isSet(sqlite)) {
             const QString folder = QFileInfo(parser.value(sqlite)).absoluteFilePath();
@@ -220,10 +226,6 @@ int main(int argc, char** argv)
             }
             values[PrimaryServer] = QStringLiteral("sqlite:") + folder;
         } else {
-            if (parser.value(server).trimmed().isEmpty()) {
-                Err() << "--server needs a name.\n";
-                return 2;
-            }
             values[PrimaryServer] = parser.value(server);
             values[PrimaryUserID] = parser.value(user);
             if (!PasswordOf(parser.value(password), values[PrimaryPassword]))

@@ -4,6 +4,8 @@
 #include "DemoMasters.h"
 
 #include "Fixtures.h"
+#include "core/RuntimeError.h"
+#include "database/SqliteBackend.h"
 
 #include <QDir>
 #include <QFile>
@@ -1844,6 +1846,12 @@ DemoSummary CreateDemoCompany(const QString& databaseFolder, const QDate& today)
     if (!QFile::rename(building, path)) {
         QFile::remove(building);
         Fail(QStringLiteral("cannot move the new database to ") + path);
+    }
+    // The server's own database beside the company: nothing that reads the folder makes it.
+    try {
+        platform::db::CreateSqliteMaster(databaseFolder);
+    } catch (const platform::RuntimeError& e) {
+        Fail(e.Description());
     }
     summary.DatabaseName = name;
     summary.FilePath = path;

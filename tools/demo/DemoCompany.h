@@ -48,7 +48,8 @@ QDate YearStartFor(const QDate& today);
 QString DatabaseNameFor(const QDate& today);
 
 // Creates <databaseFolder>/<DatabaseNameFor(today)>.sqlite (and the folder when missing) with
-// the product's schema and the demo data of the year up to `today`. The file is built under
+// the product's schema and the demo data of the year up to `today`, and the server's own
+// database master.sqlite beside it when the folder lacks one. The company file is built under
 // another name and moved into place when complete, so a failure leaves no half-made company;
 // an existing file of that name is never replaced. Throws std::runtime_error.
 DemoSummary CreateDemoCompany(const QString& databaseFolder, const QDate& today);

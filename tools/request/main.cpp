@@ -4,10 +4,10 @@
 //
 //   corvantis-request [--folder <installation folder>] [--test-mode] [--log] ['<request JSON>']
 //
-// Without the JSON argument the request is read from standard input. The reply (ending in
-// "<EOF>") goes to standard output; the settings object's messages go to standard error. With
-// --log the request's steps are written to a new text log in the installation's LogFiles, as the
-// server writes them. Exit status: 0 for a reply with Status 1, 1 for a reply with Status 0, 2
+// Without the JSON argument the request is read from standard input (an empty one is a wrong
+// command line). The reply (ending in "<EOF>") goes to standard output; the settings object's
+// messages go to standard error. With --log the request's steps are written to a new text log
+// in the installation's LogFiles, as the server writes them. Exit status: 0 for a reply with Status 1, 1 for a reply with Status 0, 2
 // when the installation cannot be read, 3 when the request fails, 64 for a wrong command line.
 
 #include "clsClient.h"
@@ -55,13 +55,17 @@ int main(int argc, char* argv[])
     parser.addOption(testModeOption);
     parser.addOption(logOption);
     parser.addPositionalArgument(QStringLiteral("json"),
-                                 QStringLiteral("The request; read from standard input when not given."));
+                                 QStringLiteral("The request; read from standard input when not given."), QStringLiteral("[json]"));
     if (const std::optional<int> ended = tool::ReadCommandLine(parser))
         return *ended;
 
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1)
         return tool::UsageError(parser, QStringLiteral("Give the request as one argument (quote it), or on standard input."));
+    QString requestText = positional.value(0);
+    // Nothing on standard input is no request at all, and is not answered as an empty one.
+    if (positional.isEmpty() && (!tool::ReadStandardInput(requestText) || requestText.trimmed().isEmpty()))
+        return tool::UsageError(parser, QStringLiteral("No request: give it as one argument, or on standard input (which was empty)."));
     // An empty name would stand for the current folder, and be refused as that folder.
     if (parser.isSet(folderOption) && parser.value(folderOption).isEmpty())
         return tool::UsageError(parser, QStringLiteral("--folder was given an empty folder name."));
@@ -70,13 +74,6 @@ int main(int argc, char* argv[])
     if (parser.isSet(folderOption) && !QFileInfo(parser.value(folderOption)).isDir()) {
         PrintMessage(QStringLiteral("No such installation folder: %1").arg(QDir(parser.value(folderOption)).absolutePath()));
         return 2;
-    }
-    QString requestText;
-    if (positional.isEmpty()) {
-        QTextStream in(stdin);
-        requestText = in.readAll();
-    } else {
-        requestText = positional.first();
     }
 
     const QString folder = parser.isSet(folderOption) ? QDir(parser.value(folderOption)).absolutePath()
