@@ -2,6 +2,7 @@
 // stored credentials pointing at an embedded database folder, and one request per run.
 
 #include "CommandRun.h"
+#include "Patience.h"
 #include "CoreTestSupport.h"
 #include "database/SqliteBackend.h"
 
@@ -87,6 +88,39 @@ private slots:
         QCOMPARE(run.err.section(QLatin1Char('\n'), 0, 0), err);
         if (status == 64)
             QVERIFY2(run.err.section(QLatin1Char('\n'), 2).startsWith(QStringLiteral("Usage: ")), qPrintable(run.err));
+    }
+
+    // A folder that cannot be used is said at once, before standard input is read: from a
+    // terminal, whose input ends only when the user ends it, the command would otherwise wait.
+    void folderSaidBeforeStandardInput_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("err");  // the first line of standard error
+        QTest::newRow("empty folder name") << QString() << 64 << QStringLiteral("--folder was given an empty folder name.");
+        QTest::newRow("no such folder") << QStringLiteral("/nonexistent/corvantis") << 2
+                                        << QStringLiteral("No such installation folder: /nonexistent/corvantis");
+        QTest::newRow("not an installation") << QStringLiteral("/") << 2
+                                             << QStringLiteral("Not an installation folder (no TessarinMobileClientSettings.json in it): /");
+    }
+    void folderSaidBeforeStandardInput()
+    {
+        QFETCH(QString, folder);
+        QFETCH(int, status);
+        QFETCH(QString, err);
+        QProcess process;
+        process.setProcessEnvironment(Environment());
+        process.start(QStringLiteral(CORVANTIS_REQUEST_PATH), {QStringLiteral("--folder"), folder});
+        QVERIFY(process.waitForStarted(kPatienceMs));
+        // Standard input stays open, with nothing on it.
+        const bool ended = process.waitForFinished(kPatienceMs);
+        process.closeWriteChannel();
+        if (!ended)
+            process.waitForFinished(kPatienceMs);
+        QVERIFY2(ended, "the command waited for standard input");
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), status);
+        QCOMPARE(QString::fromUtf8(process.readAllStandardError()).section(QLatin1Char('\n'), 0, 0), err);
     }
 
     void wrongPassword()

@@ -62,10 +62,6 @@ int main(int argc, char* argv[])
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1)
         return tool::UsageError(parser, QStringLiteral("Give the request as one argument (quote it), or on standard input."));
-    QString requestText = positional.value(0);
-    // Nothing on standard input is no request at all, and is not answered as an empty one.
-    if (positional.isEmpty() && (!tool::ReadStandardInput(requestText) || requestText.trimmed().isEmpty()))
-        return tool::UsageError(parser, QStringLiteral("No request: give it as one argument, or on standard input (which was empty)."));
     // An empty name would stand for the current folder, and be refused as that folder.
     if (parser.isSet(folderOption) && parser.value(folderOption).isEmpty())
         return tool::UsageError(parser, QStringLiteral("--folder was given an empty folder name."));
@@ -85,6 +81,13 @@ int main(int argc, char* argv[])
                          .arg(QFileInfo(setup.SettingsFilePath()).fileName(), folder));
         return 2;
     }
+    // Standard input is read once the command line and the installation folder are known to be
+    // right: from a terminal it ends only when the user ends it.
+    QString requestText = positional.value(0);
+    // Nothing on standard input is no request at all, and is not answered as an empty one.
+    if (positional.isEmpty() && (!tool::ReadStandardInput(requestText) || requestText.trimmed().isEmpty()))
+        return tool::UsageError(parser, QStringLiteral("No request: give it as one argument, or on standard input (which was empty)."));
+
     QObject::connect(&setup, &clsSetup::Message,
                      [](const QString&, const QString&, qint32, const QString& description, qint32, qint32, bool*, bool) {
                          PrintMessage(description);
