@@ -205,7 +205,13 @@ bool clsSetup::CheckLogData()
     try {
         if (!LogTableExists())
             CreateLogTable();
-        return LogTableExists();
+        if (!LogTableExists())
+            return false;
+        // The table is in the file there now. The writer opens anew on that file; one that
+        // takes its place before the first request is written, or is missing then, is another.
+        DropLogWriter();
+        m_logWriterFile = LogFileIdentity();
+        return true;
     } catch (const RuntimeError& e) {
         RaiseMessage(QStringLiteral("Unable to check / create LogData table.") + kCrLf + platform::ErrorLine(e), -1, 16, 2);
         return false;
@@ -340,19 +346,21 @@ void clsSetup::OpenLogWriter()
     // is not made again here: the opening below says that there is no database. Whatever file
     // comes there later is another one, though it may reuse the old one's inode.
     const bool lost = !m_logWriterFile.isEmpty() && file != m_logWriterFile && file != kMissingLogFile;
-    if (file == kMissingLogFile && !m_logWriterFile.isEmpty())
+    if (file == kMissingLogFile)
         m_logWriterFile = kMissingLogFile;
     DropLogWriter();
-    if (lost) {
-        // The file was deleted or replaced under the kept connection: the table is made again
-        // as at start-up, in the file that is there now.
+    // The writer is opened anew after a file whose table was known: the table is looked for
+    // whatever the file's identity says, since a file put in the place of another between two
+    // looks (before the first write, say) may have taken over its inode and look the same.
+    if (lost || (!m_logWriterFile.isEmpty() && file != kMissingLogFile && !LogTableExists())) {
+        // The file was deleted or replaced: the table is made again as at start-up, in the file
+        // that is there now.
         emit ShowEvents(QStringLiteral("Request-log database file was deleted or replaced. Creating LogData table again."));
         if (!LogTableExists())
             CreateLogTable();
     }
     m_logWriter.Open(text);
     m_logWriterText = text;
-    m_logWriterFile = LogFileIdentity();
     // The statements' own names are filled in; the values are bound, so they may hold any text.
     m_insertRequest = m_logWriter.Prepare(
         LogStatement(QStringLiteral("INSERT INTO @pDatabaseName.dbo.@pLogTableName "
@@ -364,6 +372,8 @@ void clsSetup::OpenLogWriter()
         QStringLiteral("INSERT INTO @pDatabaseName.dbo.@pLogTableName "
                        "(RequestDateTime, [Action], MobileNo, UserID, [DatabaseName], IPAddress, RequestJSON, ResponseDateTime, ResponseJSON) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")));
+    // The file whose table was written to: only one with the table counts as known.
+    m_logWriterFile = LogFileIdentity();
 }
 
 void clsSetup::DropLogWriter()

@@ -847,6 +847,66 @@ private slots:
         QCOMPARE(rows[1].mobileNo, QStringLiteral("982"));
     }
 
+    // The log database deleted while requests wait in the journal: they wait on, and a database
+    // put there later (an empty one, as `sqlite3` makes it) takes the table again and the
+    // requests that waited; so too when the file went before the first request was written, the
+    // table having been made at the start in the file that went.
+    void journalWaitsForADeletedDatabase_data()
+    {
+        QTest::addColumn<bool>("writtenBefore");      // a request moved into the table before the file went
+        QTest::addColumn<bool>("triedWhileMissing");  // a move tried while no file was there
+        QTest::newRow("written before, tried while missing") << true << true;
+        QTest::newRow("written before, replaced at once") << true << false;
+        QTest::newRow("first write tried while missing") << false << true;
+        QTest::newRow("replaced before the first write") << false << false;
+    }
+    void journalWaitsForADeletedDatabase()
+    {
+        QFETCH(bool, writtenBefore);
+        QFETCH(bool, triedWhileMissing);
+        QTemporaryDir folder;
+        auto setup = FreshSetup(folder);
+        QVERIFY(setup->CheckLogData());
+        QVERIFY(setup->OpenRequestJournal(JournalPath(folder)));
+        QStringList expected;
+        if (writtenBefore) {
+            QCOMPARE(setup->InsertRequest("10.0.0.1", Request("Login", "980")), 1);
+            setup->FlushRequestLog();
+            QVERIFY(!setup->RequestLogPending());
+        }
+
+        const QString file = folder.path() + "/master.sqlite";
+        for (const QString& name : {file, file + "-wal", file + "-shm"})
+            QFile::remove(name);
+        QVERIFY(!QFileInfo::exists(file));
+        QVERIFY(setup->InsertRequest("10.0.0.1", Request("Login", "981")) > 0);
+        QSignalSpy events(setup.get(), &clsSetup::ShowEvents);
+        if (triedWhileMissing) {
+            setup->FlushRequestLog();
+            QCOMPARE(events.size(), 1);
+            QCOMPARE(events.takeFirst()[0].toString(), "Error while Inserting Request in LogData. Error No.-2147467259 - [SQLite] "
+                                                       "There is no database at \"" + file + "\": the file does not exist.");
+            QVERIFY(setup->RequestLogPending());
+            QVERIFY(!QFileInfo::exists(file));
+        }
+
+        {
+            sqlite3* db = nullptr;
+            QCOMPARE(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(db, "PRAGMA user_version=0", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        QVERIFY(setup->InsertRequest("10.0.0.1", Request("Login", "982")) > 0);
+        setup->FlushRequestLog();
+        QVERIFY2(!setup->RequestLogPending(), qPrintable(events.isEmpty() ? QString() : events.last()[0].toString()));
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events[0][0].toString(), QStringLiteral("Request-log database file was deleted or replaced. Creating LogData table again."));
+        const QList<LogRow> rows = StoredRows(folder.path());
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].mobileNo, QStringLiteral("981"));
+        QCOMPARE(rows[1].mobileNo, QStringLiteral("982"));
+    }
+
     void failuresAreReported()
     {
         QTemporaryDir folder;
