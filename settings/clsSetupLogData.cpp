@@ -352,12 +352,15 @@ void clsSetup::OpenLogWriter()
     // The writer is opened anew after a file whose table was known: the table is looked for
     // whatever the file's identity says, since a file put in the place of another between two
     // looks (before the first write, say) may have taken over its inode and look the same.
-    if (lost || (!m_logWriterFile.isEmpty() && file != kMissingLogFile && !LogTableExists())) {
-        // The file was deleted or replaced: the table is made again as at start-up, in the file
-        // that is there now.
-        emit ShowEvents(QStringLiteral("Request-log database file was deleted or replaced. Creating LogData table again."));
-        if (!LogTableExists())
-            CreateLogTable();
+    if (!m_logWriterFile.isEmpty() && file != kMissingLogFile) {
+        const bool tableThere = LogTableExists();
+        if (lost || !tableThere) {
+            // The file was deleted or replaced: the table is made again as at start-up, in the
+            // file that is there now.
+            emit ShowEvents(QStringLiteral("Request-log database file was deleted or replaced. Creating LogData table again."));
+            if (!tableThere)
+                CreateLogTable();
+        }
     }
     m_logWriter.Open(text);
     m_logWriterText = text;
