@@ -41,6 +41,12 @@ QString LockName(Program program)
     return program == Program::Server ? QStringLiteral("TessarinMobileClient.lock") : QStringLiteral("TessarinMobileLog.lock");
 }
 
+// The name an earlier version gave the lock in a shared folder: <program>-<uid>.lock.
+QString SharedLockName(Program program, uid_t account)
+{
+    return LockName(program).replace(QStringLiteral(".lock"), QLatin1Char('-') + QString::number(account) + QStringLiteral(".lock"));
+}
+
 QString DefaultFolder(uid_t account)
 {
     return QStringLiteral("/tmp/corvantis-") + QString::number(account);
@@ -255,7 +261,7 @@ private slots:
         for (const uid_t account : {m_account, m_other}) {
             Remove(DefaultFolder(account));
             for (const Program program : {Program::Server, Program::Viewer})
-                Remove(QStringLiteral("/tmp/") + LockName(program).replace(QStringLiteral(".lock"), QLatin1Char('-') + QString::number(account) + QStringLiteral(".lock")));
+                Remove(QStringLiteral("/tmp/") + SharedLockName(program, account));
         }
     }
 
@@ -329,9 +335,7 @@ private slots:
         for (const QString& folder : made + QStringList{one.Files().ProgramFolder(), two.Files().ProgramFolder()})
             QVERIFY2(QDir(folder).entryList({QStringLiteral("*.lock")}, QDir::AllEntries | QDir::Hidden | QDir::System).isEmpty(),
                      qPrintable(folder));
-        QCOMPARE(Shape(QStringLiteral("/") + LockName(program).replace(QStringLiteral(".lock"),
-                                                                     QLatin1Char('-') + QString::number(m_account) + QStringLiteral(".lock"))),
-                 QStringLiteral("none"));
+        QCOMPARE(Shape(QStringLiteral("/") + SharedLockName(program, m_account)), QStringLiteral("none"));
         QCOMPARE(Shape(QStringLiteral("/nonexistent")), QStringLiteral("none"));
     }
 
@@ -353,7 +357,7 @@ private slots:
         if (::getuid() != 0)
             QSKIP("the default place is tried as throwaway accounts, which needs root");
         const QString planted = QStringLiteral("/tmp/")
-                                + LockName(program).replace(QStringLiteral(".lock"), QLatin1Char('-') + QString::number(m_account) + QStringLiteral(".lock"));
+                                + SharedLockName(program, m_account);
         QVERIFY(link ? MakeLink(planted, planted + QStringLiteral("-gone"), m_other) : MakeFile(planted, m_other, kLockText));
         const QString before = Shape(planted);
 

@@ -139,6 +139,47 @@ private slots:
         QVERIFY2(took < 2 * kTimeoutMs + kPatienceMs, qPrintable(QString::number(took)));
         qInfo("a client taking nothing was dropped; the program ended %lld ms after its window was closed", took);
     }
+
+    // With nothing owed the close box ends the program at once: a connection that is open but
+    // has no reply waiting (one that sent nothing yet) holds nothing up, whatever the send
+    // time-out, and is closed with the program.
+    void closeBoxWithNothingOwedEndsAtOnce()
+    {
+        constexpr int kTimeoutMs = 60000;
+        ListeningProgram program;
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("CORVANTIS_RECEIVE_TIMEOUT_MS"), QString::number(kTimeoutMs));
+        QVERIFY(program.Start(m_versions->BaseURL(), environment));
+        const Installation& installation = program.installation;
+        ServerProcess& server = program.server;
+        QCOMPARE(Member(Exchange(program.port, LoginText(kMobile1, QStringLiteral("IMEI-1"))), QStringLiteral("Status")),
+                 QStringLiteral("1"));
+        const qint64 from = installation.NewestLogSize();
+        const int idle = ConnectRaw(program.port, false);
+        QVERIFY(idle >= 0);
+        QVERIFY(QTest::qWaitFor([&] {
+            return installation.NewestLogTextFrom(from).contains(QStringLiteral("|Connection Request Accepted"));
+        }, kPatienceMs));
+
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(CloseBox(program.Pid()));
+        QVERIFY(server.Process().state() == QProcess::NotRunning || server.Process().waitForFinished(kPatienceMs));
+        const qint64 took = clock.elapsed();
+        Ending ending = Ending::Open;
+        QVERIFY(QTest::qWaitFor([&] {
+            ReadWaitingTo(idle, &ending);
+            return ending != Ending::Open;
+        }, kPatienceMs));
+        ::close(idle);
+        QCOMPARE(server.Process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(server.Process().exitCode(), 0);
+        const QString log = installation.NewestLogTextFrom(from);
+        QVERIFY2(LastLogLine(log) == kClosing, qPrintable(LastLinesShort(log)));
+        QVERIFY2(took < kTimeoutMs / 2, qPrintable(QString::number(took)));
+        qInfo("the program ended %lld ms after its window was closed", took);
+    }
 };
 
 QTEST_GUILESS_MAIN(ServerCloseBoxTest)

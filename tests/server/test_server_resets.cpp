@@ -37,30 +37,6 @@ void Reset(int fd)
     ::close(fd);
 }
 
-// Reads until `enough` says so, the peer closes, or the time is up; the event loop of this
-// process (the version server) keeps running meanwhile.
-QByteArray ReadRaw(int fd, const std::function<bool(const QByteArray&)>& enough, bool* closed, int timeoutMs = 10000)
-{
-    QByteArray received;
-    *closed = false;
-    QElapsedTimer timer;
-    timer.start();
-    while (!enough(received) && timer.elapsed() < timeoutMs) {
-        pollfd watch{fd, POLLIN, 0};
-        if (::poll(&watch, 1, 20) > 0) {
-            char buffer[4096];
-            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0) {
-                *closed = true;
-                break;
-            }
-            received.append(buffer, n);
-        }
-        QCoreApplication::processEvents();
-    }
-    return received;
-}
-
 QStringList LinesWith(const QString& log, const QString& text)
 {
     QStringList found;
@@ -255,7 +231,7 @@ private slots:
             break;
         case Leaving::ResetWhileReplied: {
             QVERIFY(SendAll(fd, RequestText(QStringLiteral("CompanyList"), kMobile1, QStringLiteral("IMEI-1")).toLatin1()));
-            const QByteArray part = ReadRaw(fd, [](const QByteArray& got) { return !got.isEmpty(); }, &closed);
+            const QByteArray part = ReadUntil(fd, [](const QByteArray& got) { return !got.isEmpty(); }, &closed);
             QVERIFY(!part.isEmpty());
             Reset(fd);
             break;
@@ -263,7 +239,7 @@ private slots:
         case Leaving::HalfCloseAfterRequest: {
             QVERIFY(SendAll(fd, login));
             QCOMPARE(::shutdown(fd, SHUT_WR), 0);
-            const QByteArray reply = ReadRaw(fd, [](const QByteArray&) { return false; }, &closed);
+            const QByteArray reply = ReadUntil(fd, [](const QByteArray&) { return false; }, &closed);
             ::close(fd);
             QVERIFY(closed);
             QVERIFY2(reply.endsWith("<EOF>"), reply.constData());
@@ -312,10 +288,7 @@ private slots:
         const QString login = LoginText(kMobile1, QStringLiteral("IMEI-1"));
         QVERIFY2(Member(Exchange(program.port, login), QStringLiteral("Status")) == QStringLiteral("1"),
                  qPrintable(installation.NewestLogText()));
-        const QByteArray document = "{\"Action\":\"Document\",\"MobileNo\":\"9000000001\",\"IMEINo\":\"IMEI-1\","
-                                    "\"UserID\":\"PEMO\",\"Password\":\"wrong\",\"FolderName\":\"TESTCO\","
-                                    "\"DocumentYear\":\"2024\",\"BranchCode\":\"01\",\"DocumentType\":\"SI\",\"DocumentNo\":\""
-                                    + QByteArray(kDocumentNoLength, '7') + "\"}<EOF>";
+        const QByteArray document = DocumentRequest(kMobile1, QString(), kDocumentNoLength, false);
         const qint64 from = installation.NewestLogSize();
         const auto count = [&](const QString& text) { return installation.NewestLogTextFrom(from).count(text); };
         const QString sending = QStringLiteral("|Sending Data for Mobile No.9000000001 ");
@@ -342,7 +315,7 @@ private slots:
         const int closedBefore = count(closing);
         bool closed = false;
         if (olderReads) {
-            const QByteArray got = ReadRaw(older, [](const QByteArray&) { return false; }, &closed, 4 * kPatienceMs);
+            const QByteArray got = ReadUntil(older, [](const QByteArray&) { return false; }, &closed, 4 * kPatienceMs);
             QVERIFY(closed);
             QVERIFY2(got.endsWith("<EOF>") && got.size() > kDocumentNoLength, qPrintable(QString::number(got.size())));
             ::close(older);
@@ -381,17 +354,14 @@ private slots:
         QVERIFY2(Member(Exchange(program.port, QString::fromLatin1(login)), QStringLiteral("Status")) == QStringLiteral("1"),
                  qPrintable(installation.NewestLogText()));
         // A wrong password: the reply says which document was asked for.
-        const QByteArray document = "{\"Action\":\"Document\",\"MobileNo\":\"9000000001\",\"IMEINo\":\"IMEI-1\","
-                                    "\"UserID\":\"PEMO\",\"Password\":\"wrong\",\"FolderName\":\"TESTCO\","
-                                    "\"DocumentYear\":\"2024\",\"BranchCode\":\"01\",\"DocumentType\":\"SI\",\"DocumentNo\":\""
-                                    + QByteArray(kDocumentNoLength, '7') + "\"}<EOF>";
+        const QByteArray document = DocumentRequest(kMobile1, QString(), kDocumentNoLength, false);
 
         // One such reply read whole: what the program holds after a reply it has sent.
         bool closed = false;
         const int warm = ConnectRaw(program.port);
         QVERIFY(warm >= 0);
         QVERIFY(SendAll(warm, document));
-        const QByteArray whole = ReadRaw(warm, [](const QByteArray&) { return false; }, &closed, 2 * kPatienceMs);
+        const QByteArray whole = ReadUntil(warm, [](const QByteArray&) { return false; }, &closed, 2 * kPatienceMs);
         ::close(warm);
         QVERIFY(closed);
         QVERIFY2(whole.endsWith("<EOF>") && whole.size() > kDocumentNoLength, whole.left(300).constData());
@@ -444,7 +414,7 @@ private slots:
         QCOMPARE(timeOuts, kReaders);
         // Each reader finds its connection ended, short of the reply.
         for (const int fd : readers) {
-            const QByteArray got = ReadRaw(fd, [](const QByteArray&) { return false; }, &closed, kPatienceMs);
+            const QByteArray got = ReadUntil(fd, [](const QByteArray&) { return false; }, &closed, kPatienceMs);
             QVERIFY(closed);
             QVERIFY2(got.size() < whole.size(), qPrintable(QString::number(got.size())));
             ::close(fd);
@@ -625,6 +595,11 @@ private slots:
                             + LastLinesShort(log)));
         QVERIFY2(took > 2 * kTimeoutMs, qPrintable(QString::number(took)));
         QVERIFY2(!log.contains(QStringLiteral("|Send Time-out")), qPrintable(LastLinesShort(log)));
+        // Its reply all taken, the connection waits idle without being watched: two time-outs
+        // pass without a drop.
+        QVERIFY2(!QTest::qWaitFor([&] { return installation.NewestLogTextFrom(from).contains(QStringLiteral("|Send Time-out")); },
+                                  2 * kTimeoutMs),
+                 qPrintable(LastLinesShort(installation.NewestLogTextFrom(from))));
         // The connection is kept and answers the next request.
         QVERIFY(WriteWhole(fd, RelayProgram::Request(QStringLiteral("CompanyList"), kMobile1)));
         const QByteArray next = ReadUntil(fd, [](const QByteArray& got) { return got.endsWith("<EOF>"); }, &closed);

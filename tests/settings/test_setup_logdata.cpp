@@ -83,6 +83,23 @@ QString JournalPath(const QTemporaryDir& folder)
     return folder.path() + "/RequestLog.journal";
 }
 
+// What a write says of a request-log database file that is not there.
+QString NoDatabaseEvent(const QString& file)
+{
+    return "Error while Inserting Request in LogData. Error No.-2147467259 - [SQLite] There is no database at \"" + file
+           + "\": the file does not exist.";
+}
+
+// Puts a database at `file` (as another program makes one) holding what `sql` makes.
+bool PutDatabase(const QString& file, const char* sql)
+{
+    sqlite3* db = nullptr;
+    const bool made = sqlite3_open(file.toUtf8().constData(), &db) == SQLITE_OK
+                      && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return made;
+}
+
 QByteArray FileBytes(const QString& path)
 {
     QFile file(path);
@@ -443,20 +460,13 @@ private slots:
             for (int attempt = 0; attempt < 2; ++attempt) {
                 QCOMPARE(setup->InsertRequest("10.0.0.1", Request("Login", "982")), -1);
                 QCOMPARE(events.size(), 1);
-                QCOMPARE(events.takeFirst()[0].toString(),
-                         "Error while Inserting Request in LogData. Error No.-2147467259 - [SQLite] There is no database at \"" + file
-                             + "\": the file does not exist.");
+                QCOMPARE(events.takeFirst()[0].toString(), NoDatabaseEvent(file));
             }
             QVERIFY(!QFileInfo::exists(file));
             QCOMPARE(boxes.size(), 0);  // no attempt to make the table in it
         }
         // A database put there takes the log again.
-        {
-            sqlite3* db = nullptr;
-            QCOMPARE(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
-            sqlite3_exec(db, "CREATE TABLE Other (A INTEGER)", nullptr, nullptr, nullptr);
-            sqlite3_close(db);
-        }
+        QVERIFY(PutDatabase(file, "CREATE TABLE Other (A INTEGER)"));
         QCOMPARE(setup->InsertRequest("10.0.0.1", Request("Login", "982")), 1);
         setup->UpdateRequest(1, "{\"Status\":1}");
         const QList<LogRow> rows = StoredRows(folder.path());
@@ -868,7 +878,6 @@ private slots:
         auto setup = FreshSetup(folder);
         QVERIFY(setup->CheckLogData());
         QVERIFY(setup->OpenRequestJournal(JournalPath(folder)));
-        QStringList expected;
         if (writtenBefore) {
             QCOMPARE(setup->InsertRequest("10.0.0.1", Request("Login", "980")), 1);
             setup->FlushRequestLog();
@@ -884,18 +893,12 @@ private slots:
         if (triedWhileMissing) {
             setup->FlushRequestLog();
             QCOMPARE(events.size(), 1);
-            QCOMPARE(events.takeFirst()[0].toString(), "Error while Inserting Request in LogData. Error No.-2147467259 - [SQLite] "
-                                                       "There is no database at \"" + file + "\": the file does not exist.");
+            QCOMPARE(events.takeFirst()[0].toString(), NoDatabaseEvent(file));
             QVERIFY(setup->RequestLogPending());
             QVERIFY(!QFileInfo::exists(file));
         }
 
-        {
-            sqlite3* db = nullptr;
-            QCOMPARE(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
-            QCOMPARE(sqlite3_exec(db, "PRAGMA user_version=0", nullptr, nullptr, nullptr), SQLITE_OK);
-            sqlite3_close(db);
-        }
+        QVERIFY(PutDatabase(file, "PRAGMA user_version=0"));
         QVERIFY(setup->InsertRequest("10.0.0.1", Request("Login", "982")) > 0);
         setup->FlushRequestLog();
         QVERIFY2(!setup->RequestLogPending(), qPrintable(events.isEmpty() ? QString() : events.last()[0].toString()));
