@@ -240,14 +240,11 @@ QSize LogDateEdit::minimumSizeHint() const
     return sizeHint();
 }
 
-bool LogDateEdit::event(QEvent* event)
+void LogDateEdit::changeEvent(QEvent* event)
 {
-    const bool handled = QWidget::event(event);
-    if (m_edit && (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)) {
-        resizeEvent(nullptr);
-        updateGeometry();
-    }
-    return handled;
+    QWidget::changeEvent(event);  // the size hint asked again
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        PlaceEdit();
 }
 
 void LogDateEdit::paintEvent(QPaintEvent*)
@@ -259,6 +256,11 @@ void LogDateEdit::paintEvent(QPaintEvent*)
 }
 
 void LogDateEdit::resizeEvent(QResizeEvent*)
+{
+    PlaceEdit();
+}
+
+void LogDateEdit::PlaceEdit()
 {
     QStyleOptionComboBox option;
     InitComboOption(&option);
@@ -334,8 +336,14 @@ QDate LogDateEdit::Stepped(int part, int steps) const
     return std::clamp(QDate(year, month, day), minimumDate(), maximumDate());
 }
 
+bool LogDateEdit::GivesDate() const
+{
+    return !m_entry || TypedDate(text()).isValid();
+}
+
 void LogDateEdit::StepBy(int steps)
 {
+    EndTyping(true);
     const int part = CurrentPart();
     ShowDate(Stepped(part, steps));
     SelectPart(part);
@@ -367,8 +375,7 @@ void LogDateEdit::keyPressEvent(QKeyEvent* event)
     }
     if (IsStepKey(event)) {
         // They work on a date: on the entry's where it gives one, else they wait for one.
-        if (!m_entry || TypedDate(text()).isValid()) {
-            EndTyping(true);
+        if (GivesDate()) {
             const bool page = event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown;
             const bool up = event->key() == Qt::Key_Up || event->key() == Qt::Key_PageUp;
             StepBy((up ? 1 : -1) * (page ? 10 : 1));
@@ -398,8 +405,7 @@ void LogDateEdit::keyPressEvent(QKeyEvent* event)
         if (modifiers & (Qt::AltModifier | Qt::MetaModifier))
             event->ignore();
         else
-            for (const QChar c : typed)
-                Type(c);
+            TypeText(typed);
         return;
     }
     const bool right = event->key() == Qt::Key_Right;
@@ -416,7 +422,7 @@ void LogDateEdit::keyPressEvent(QKeyEvent* event)
     // removed. Handed to it directly: a key it does not take goes on from the box to the
     // window, as any key the box leaves.
     const bool removing = IsRemovingKey(event);
-    if (removing && Masked() && AllSelected())
+    if (removing)
         BeginWhole();
     static_cast<QObject*>(m_edit)->event(event);
     m_typedAt = removing ? m_edit->cursorPosition() : -1;
@@ -424,6 +430,8 @@ void LogDateEdit::keyPressEvent(QKeyEvent* event)
 
 void LogDateEdit::BeginWhole()
 {
+    if (!Masked() || !AllSelected())
+        return;
     const QString shown = m_edit->displayText();
     const QSignalBlocker blocker(m_edit);
     m_edit->setInputMask(QString());
@@ -435,8 +443,7 @@ void LogDateEdit::Type(QChar c)
 {
     if (!IsDigit(c) && !IsSeparator(c))
         return;  // no other character is typed into the box
-    if (Masked() && AllSelected())
-        BeginWhole();  // a whole date typed over the box
+    BeginWhole();  // a whole date typed over the box
     if (!Masked()) {
         m_edit->insert(QString(c));
         return;
@@ -470,7 +477,11 @@ void LogDateEdit::Paste()
 {
     // A paste is its characters typed, so that what typing leaves out it leaves out too, and
     // nothing is judged before the entry ends.
-    const QString text = QGuiApplication::clipboard()->text();
+    TypeText(QGuiApplication::clipboard()->text());
+}
+
+void LogDateEdit::TypeText(const QString& text)
+{
     for (const QChar c : text)
         Type(c);
 }
@@ -479,8 +490,7 @@ void LogDateEdit::RemoveSelected(bool copy)
 {
     if (!m_edit->hasSelectedText())
         return;
-    if (Masked() && AllSelected())
-        BeginWhole();
+    BeginWhole();
     if (copy)
         m_edit->cut();
     else
@@ -532,6 +542,7 @@ void LogDateEdit::OpenCalendar()
         layout->setContentsMargins(QMargins());
         layout->setSpacing(0);
         m_calendar = new QCalendarWidget(popup);
+        m_calendar->setDateRange(minimumDate(), maximumDate());
         layout->addWidget(m_calendar);
         // The box follows the day chosen in the calendar; Enter or a click on a day closes it.
         connect(m_calendar, &QCalendarWidget::selectionChanged, this, [this] { setDate(m_calendar->selectedDate()); });
@@ -548,7 +559,6 @@ void LogDateEdit::OpenCalendar()
         // An entry under way gives the calendar its date when it gives one, and goes on
         // unless a day is chosen there.
         const QSignalBlocker blocker(m_calendar);
-        m_calendar->setDateRange(minimumDate(), maximumDate());
         m_calendar->setSelectedDate(m_date);
     }
     // Below the box, or above it where the screen ends.
@@ -634,7 +644,7 @@ void LogDateEdit::contextMenuEvent(QContextMenuEvent* event)
     QAction* all = menu.addAction(tr("Select All") + shortcut(QKeySequence::SelectAll));
     all->setEnabled(!AllSelected());
     menu.addSeparator();
-    const bool dated = !m_entry || TypedDate(text()).isValid();
+    const bool dated = GivesDate();
     const int part = CurrentPart();
     QAction* up = menu.addAction(tr("&Step up"));
     up->setEnabled(dated && Stepped(part, 1) != m_date);
@@ -656,7 +666,6 @@ void LogDateEdit::contextMenuEvent(QContextMenuEvent* event)
     } else if (chosen == all) {
         SelectAll();
     } else if (chosen == up || chosen == down) {
-        EndTyping(true);
         StepBy(chosen == up ? 1 : -1);
     }
 }
@@ -680,7 +689,7 @@ void LogDateEdit::wheelEvent(QWheelEvent* event)
     }
     event->accept();
     // The wheel steps the date the entry gives, when it gives one; until then it waits.
-    if (m_entry && !TypedDate(text()).isValid())
+    if (!GivesDate())
         return;
     EndTyping(true);
     m_wheelRemainder += event->angleDelta().y();
@@ -849,14 +858,8 @@ void LogDateEdit::focusOutEvent(QFocusEvent* event)
     // leave the box: an entry under way stays as it is, mask and caret, and goes on when the
     // window comes back. It is judged when the box itself is left.
     const bool away = event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason;
-    if (away && m_entry) {
-        QCoreApplication::sendEvent(m_edit, event);  // the caret stops blinking
-        QWidget::focusOutEvent(event);
-        update();
-        return;
-    }
-    const bool taken = EndTyping(true);
-    QCoreApplication::sendEvent(m_edit, event);
+    const bool taken = away || EndTyping(true);
+    QCoreApplication::sendEvent(m_edit, event);  // the caret stops blinking
     QWidget::focusOutEvent(event);
     update();
     // Only a control of this window that asks takes the focus under the test: a popup (the

@@ -50,7 +50,6 @@ public:
     QDate maximumDate() const;
     // Selects the day, the month or the year.
     void setSelectedSection(QDateTimeEdit::Section section);
-    QLineEdit* lineEdit() const { return m_edit; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -67,7 +66,7 @@ signals:
     void NotADate(const QString& typed);
 
 protected:
-    bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -94,15 +93,22 @@ private:
     // The date one part of the box's date stepped by `steps`, within the month, the year and the
     // box's range.
     QDate Stepped(int part, int steps) const;
+    // Ends the entry and steps the part with the caret of the date it gives.
     void StepBy(int steps);
-    // The text, all of it selected, is about to be replaced or removed: it leaves the mask, so
-    // that what is typed over it is shown as typed. It stays as it stands and selected, so that
+    // Whether the entry under way gives a date (none under way: the box's date), which the steps
+    // and the wheel work on; until it does they wait.
+    bool GivesDate() const;
+    // Fits the text box into the box's edit field.
+    void PlaceEdit();
+    // What is typed or removed next replaces the text: when all of it is selected in the mask,
+    // it leaves the mask, so that what is typed over it is shown as typed. It stays as it stands and selected, so that
     // undo brings it back.
     void BeginWhole();
     // A character typed: digits and separators go into the text, any other changes nothing.
     void Type(QChar c);
     // The clipboard's text typed, character by character.
     void Paste();
+    void TypeText(const QString& text);
     // The selection removed (`copy`: and put on the clipboard).
     void RemoveSelected(bool copy);
     void Undo(bool redo);
