@@ -341,10 +341,16 @@ bool LogDateEdit::GivesDate() const
     return !m_entry || TypedDate(text()).isValid();
 }
 
+int LogDateEdit::PartStepped() const
+{
+    // A whole date typed over the box ends its entry with the caret at its end.
+    return Masked() ? CurrentPart() : 2;
+}
+
 void LogDateEdit::StepBy(int steps)
 {
+    const int part = PartStepped();
     EndTyping(true);
-    const int part = CurrentPart();
     ShowDate(Stepped(part, steps));
     SelectPart(part);
 }
@@ -645,7 +651,7 @@ void LogDateEdit::contextMenuEvent(QContextMenuEvent* event)
     all->setEnabled(!AllSelected());
     menu.addSeparator();
     const bool dated = GivesDate();
-    const int part = CurrentPart();
+    const int part = PartStepped();
     QAction* up = menu.addAction(tr("&Step up"));
     up->setEnabled(dated && Stepped(part, 1) != m_date);
     QAction* down = menu.addAction(tr("Step &down"));

@@ -93,11 +93,13 @@ private:
     // The date one part of the box's date stepped by `steps`, within the month, the year and the
     // box's range.
     QDate Stepped(int part, int steps) const;
-    // Ends the entry and steps the part with the caret of the date it gives.
+    // Ends the entry and steps the part (PartStepped) of the date it gives.
     void StepBy(int steps);
     // Whether the entry under way gives a date (none under way: the box's date), which the steps
     // and the wheel work on; until it does they wait.
     bool GivesDate() const;
+    // The part a step works on: the caret's, or the year after a whole date typed over the box.
+    int PartStepped() const;
     // Fits the text box into the box's edit field.
     void PlaceEdit();
     // What is typed or removed next replaces the text: when all of it is selected in the mask,

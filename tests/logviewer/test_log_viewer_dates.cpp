@@ -1037,6 +1037,23 @@ private slots:
         QVERIFY(box(0)->hasFocus());
     }
 
+    // The menu's Step up and Step down are offered for the part they step. A whole date typed over
+    // the box ends its entry with the caret at its end, so that the year steps, wherever the
+    // caret was put in the typed text: they are offered as the year allows, not as the day at
+    // the caret would.
+    void menuStepsOfferThePartStepped()
+    {
+        OnTheDay(0, QDate(2026, 12, 31), QDate(2026, 12, 12));
+        QVERIFY(TypeWhole(0, QStringLiteral("31122026")));
+        Key(&window(), Qt::Key_Home);
+        QCOMPARE(box(0)->text(), QStringLiteral("31122026"));
+        QMap<QString, bool> actions;
+        QVERIFY2(ChooseInMenu(0, QStringLiteral("Step up"), &actions),
+                 qPrintable(QStringLiteral("Step up offered: %1").arg(actions.value(QStringLiteral("Step up")))));
+        QCOMPARE(box(0)->text(), QStringLiteral("31/12/2027"));
+        QVERIFY(box(0)->hasFocus());
+    }
+
     // A text that gives no date is quoted in the message as the box shows it: a part emptied or
     // half typed with its "_", a whole date typed over the box as it was typed.
     void notADateQuotesTheBox_data()
