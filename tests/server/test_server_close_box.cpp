@@ -40,6 +40,18 @@ class ServerCloseBoxTest : public QObject {
     QTemporaryDir m_home;
     std::unique_ptr<VersionServer> m_versions;
 
+    // Starts the program in its window with the send time-out given, and logs the mobile in.
+    bool StartLoggedIn(ListeningProgram& program, int timeoutMs)
+    {
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("CORVANTIS_RECEIVE_TIMEOUT_MS"), QString::number(timeoutMs));
+        environment.insert(QStringLiteral("CORVANTIS_MAX_REQUEST_BYTES"), QString::number(8 * 1024 * 1024));
+        return program.Start(m_versions->BaseURL(), environment)
+               && Member(Exchange(program.port, LoginText(kMobile1, QStringLiteral("IMEI-1"))), QStringLiteral("Status"))
+                      == QStringLiteral("1");
+    }
+
 private slots:
     void initTestCase()
     {
@@ -69,15 +81,9 @@ private slots:
         constexpr qsizetype kPerStep = 64 * 1024;
         constexpr int kStepMs = 50;
         ListeningProgram program;
-        QProcessEnvironment environment;
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("CORVANTIS_RECEIVE_TIMEOUT_MS"), QString::number(kTimeoutMs));
-        environment.insert(QStringLiteral("CORVANTIS_MAX_REQUEST_BYTES"), QString::number(8 * 1024 * 1024));
-        QVERIFY(program.Start(m_versions->BaseURL(), environment));
+        QVERIFY(StartLoggedIn(program, kTimeoutMs));
         const Installation& installation = program.installation;
         ServerProcess& server = program.server;
-        QCOMPARE(Member(Exchange(program.port, LoginText(kMobile1, QStringLiteral("IMEI-1"))), QStringLiteral("Status")),
-                 QStringLiteral("1"));
         const qint64 from = installation.NewestLogSize();
 
         // A small receive buffer (the least the system allows for a client that takes nothing),
@@ -147,14 +153,9 @@ private slots:
     {
         constexpr int kTimeoutMs = 60000;
         ListeningProgram program;
-        QProcessEnvironment environment;
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("CORVANTIS_RECEIVE_TIMEOUT_MS"), QString::number(kTimeoutMs));
-        QVERIFY(program.Start(m_versions->BaseURL(), environment));
+        QVERIFY(StartLoggedIn(program, kTimeoutMs));
         const Installation& installation = program.installation;
         ServerProcess& server = program.server;
-        QCOMPARE(Member(Exchange(program.port, LoginText(kMobile1, QStringLiteral("IMEI-1"))), QStringLiteral("Status")),
-                 QStringLiteral("1"));
         const qint64 from = installation.NewestLogSize();
         const int idle = ConnectRaw(program.port, false);
         QVERIFY(idle >= 0);
