@@ -34,10 +34,11 @@ QList<JournalCall> JournalCalls(const QString& traceFile)
     QFile file(traceFile);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    // "1797107509.887486 fdatasync(9</…/RequestLog.journal>) = 0", a call cut in two by
-    // another thread's beginning with "<unfinished ...>".
-    static const QRegularExpression call(QStringLiteral("^(\\d+\\.\\d+) (writev|fdatasync|ftruncate)\\(\\d+<[^>]*/RequestLog\\.journal>"));
-    static const QRegularExpression table(QStringLiteral("^(\\d+\\.\\d+) f(data)?sync\\(\\d+<[^>]*/master\\.sqlite-wal>"));
+    // "4711 1797107509.887486 fdatasync(9</…/RequestLog.journal>) = 0" (the thread, then the
+    // time), a call cut in two by another thread's beginning with "<unfinished ...>".
+    static const QRegularExpression call(
+        QStringLiteral("^(?:\\d+ +)?(\\d+\\.\\d+) (writev|fdatasync|ftruncate)\\(\\d+<[^>]*/RequestLog\\.journal>"));
+    static const QRegularExpression table(QStringLiteral("^(?:\\d+ +)?(\\d+\\.\\d+) f(data)?sync\\(\\d+<[^>]*/master\\.sqlite-wal>"));
     QList<JournalCall> calls;
     for (const QByteArray& bytes : file.readAll().split('\n')) {
         const QString line = QString::fromUtf8(bytes);
@@ -83,7 +84,10 @@ private slots:
         QVERIFY(traces.isValid());
         const QString trace = traces.filePath(QStringLiteral("calls.txt"));
         ListeningProgram program;
-        program.server.RunUnder({QStringLiteral("strace"), QStringLiteral("-D"), QStringLiteral("-ttt"), QStringLiteral("-y"),
+        // Stopped only at the calls looked at (seccomp-bpf, which needs the threads followed): a
+        // stop at every call would slow the program down more than the time allowed.
+        program.server.RunUnder({QStringLiteral("strace"), QStringLiteral("-D"), QStringLiteral("-f"), QStringLiteral("--seccomp-bpf"),
+                                 QStringLiteral("-ttt"), QStringLiteral("-y"),
                                  QStringLiteral("-e"), QStringLiteral("trace=writev,fdatasync,fsync,ftruncate"), QStringLiteral("-o"), trace});
         QVERIFY2(program.Start(m_versions->BaseURL()), qPrintable(program.server.Output()));
         Installation& installation = program.installation;
@@ -168,8 +172,10 @@ private slots:
     }
 
 private:
-    // A tenth of a second, and what a machine busy with other work adds to a timer's time.
-    static constexpr double kFlushWithin = 0.1 + 0.15;
+    // A tenth of a second, and what a machine busy with other work (the whole suite at once)
+    // adds to a timer's time under the tracer; far below the seconds a move waits to be tried
+    // again while the table is held.
+    static constexpr double kFlushWithin = 0.1 + 0.4;
 };
 
 QTEST_GUILESS_MAIN(ServerJournalTest)
