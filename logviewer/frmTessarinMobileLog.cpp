@@ -19,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLockFile>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -323,8 +322,6 @@ void frmTessarinMobileLog::Form_Unload()
     if (Setup)
         Setup->disconnect(this);
     Setup.reset();
-    if (m_instanceLock)
-        m_instanceLock->unlock();
     m_instanceLock.reset();
 }
 

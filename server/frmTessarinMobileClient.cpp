@@ -718,8 +718,6 @@ void frmTessarinMobileClient::Form_Unload()
     m_relayBound.clear();
     m_relayIMEINo.clear();
     m_takenJournal.reset();
-    if (m_instanceLock)
-        m_instanceLock->unlock();
     m_instanceLock.reset();
 }
 
