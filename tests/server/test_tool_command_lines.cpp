@@ -4,6 +4,7 @@
 #include "CommandRun.h"
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -101,6 +102,11 @@ private slots:
         QTest::newRow("mobile: empty standard input")
             << mobile << QStringList{QStringLiteral("--mobile"), QStringLiteral("1"), QStringLiteral("-")} << none << 64
             << QStringLiteral("The request is not JSON: ") << usage;
+        // Standard input is read in the encoding its byte-order mark says.
+        QTest::newRow("mobile: UTF-16 standard input")
+            << mobile << QStringList{QStringLiteral("--mobile"), QStringLiteral("1"), QStringLiteral("-")}
+            << QByteArray(QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom).encode(QStringLiteral("[\"\u00e9\"]\r\n")))
+            << 64 << QStringLiteral("The request must be a JSON object: [\"\u00e9\"]") << usage;
 
         // corvantis-request: a wrong command line, and a folder that is not there.
         QTest::newRow("request: unknown option") << request << QStringList{QStringLiteral("--folde"), missing, login} << none << 64
