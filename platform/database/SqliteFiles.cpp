@@ -37,11 +37,11 @@ struct FileState {
     qint64 modifiedNs = 0;
 };
 
-FileState StateOf(const QString& path)
+FileState StateOf(const char* path)
 {
     FileState state;
     struct statx info {};
-    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), 0, STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BTIME, &info) != 0)
+    if (::statx(AT_FDCWD, path, 0, STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BTIME, &info) != 0)
         return state;
     state.exists = true;
     state.id.device = (quint64(info.stx_dev_major) << 32) | info.stx_dev_minor;
@@ -53,6 +53,11 @@ FileState StateOf(const QString& path)
     state.size = static_cast<qint64>(info.stx_size);
     state.modifiedNs = info.stx_mtime.tv_sec * 1000000000LL + info.stx_mtime.tv_nsec;
     return state;
+}
+
+FileState StateOf(const QString& path)
+{
+    return StateOf(QFile::encodeName(path).constData());
 }
 
 QString WalOf(const QString& path)
@@ -209,7 +214,7 @@ std::unique_ptr<FileHold> ClaimFile(const QString& path)
     return std::make_unique<FileHold>(same, path);
 }
 
-FileHold::FileHold(Record* record, QString path) : m_record(record), m_path(std::move(path)) {}
+FileHold::FileHold(Record* record, QString path) : m_record(record), m_path(std::move(path)), m_encodedPath(QFile::encodeName(m_path)) {}
 
 FileHold::~FileHold()
 {
@@ -238,7 +243,8 @@ bool FileHold::Replaced() const
 {
     if (!m_record)
         return true;
-    const FileState state = StateOf(m_path);
+    // Asked each time a kept connection is taken: the name is encoded once.
+    const FileState state = StateOf(m_encodedPath.constData());
     return !state.exists || state.id != m_record->file;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -41,6 +42,7 @@ public:
 private:
     Record* m_record;
     QString m_path;
+    QByteArray m_encodedPath;
 };
 
 // Claims the file now at `path` (an absolute path) for a connection about to open it, and keeps
