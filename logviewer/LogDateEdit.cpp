@@ -430,8 +430,20 @@ void LogDateEdit::keyPressEvent(QKeyEvent* event)
     const bool removing = IsRemovingKey(event);
     if (removing)
         BeginWhole();
+    const QString before = m_edit->displayText();
     static_cast<QObject*>(m_edit)->event(event);
-    m_typedAt = removing ? m_edit->cursorPosition() : -1;
+    if (m_edit->displayText() != before) {
+        // Text removed: the digits typed next land where it was.
+        m_typedAt = m_edit->cursorPosition();
+    } else if (event->isAccepted() && !removing && !event->matches(QKeySequence::Copy)) {
+        // The caret or the selection put somewhere (Home, End, Shift with the arrows), even
+        // where it already stood: the part is typed anew.
+        m_typedAt = -1;
+    }
+    // A key that changed nothing leaves the next digit to do what it would have done: Delete or
+    // BackSpace with nothing to remove, a copy, a key the text box does not take (a modifier
+    // pressed alone, such as the Alt of the window manager's Alt+Tab, which comes to the window
+    // before the window manager takes the keys).
 }
 
 void LogDateEdit::BeginWhole()
