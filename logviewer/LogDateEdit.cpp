@@ -494,8 +494,15 @@ void LogDateEdit::Type(QChar c)
 void LogDateEdit::Paste()
 {
     // A paste is its characters typed, so that what typing leaves out it leaves out too, and
-    // nothing is judged before the entry ends.
-    TypeText(QGuiApplication::clipboard()->text());
+    // nothing is judged before the entry ends. One that holds more than the part with the caret
+    // (a separator, or more digits than the part has places) is a whole date, wherever the
+    // caret is: it goes over the whole box, as over the selected box, and the same text gives
+    // the same date, or the same refusal, from any part.
+    const QString text = QGuiApplication::clipboard()->text();
+    if (Masked() && (std::any_of(text.begin(), text.end(), IsSeparator) ||
+                     std::count_if(text.begin(), text.end(), IsDigit) > PartWidth(CurrentPart())))
+        SelectAll();
+    TypeText(text);
 }
 
 void LogDateEdit::TypeText(const QString& text)

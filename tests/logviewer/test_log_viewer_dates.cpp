@@ -56,6 +56,14 @@ QList<LoggedRequest> SampleRequests()
     };
 }
 
+// A text pasted into a box: what the box shows after it, and the date it gives when the entry
+// ends (invalid: refused).
+struct PastedText {
+    const char* text;
+    const char* shown;
+    QDate expected;
+};
+
 // Counts the moves of the keyboard focus.
 struct FocusMoves {
     int count = 0;
@@ -1583,6 +1591,23 @@ private:
         QCOMPARE(box(0)->text(), kept.toString(QStringLiteral("dd/MM/yyyy")));
     }
 
+    // Puts a text on the clipboard; false when it did not get there.
+    static bool OnTheClipboard(const QString& text)
+    {
+        QGuiApplication::clipboard()->setText(text);
+        return QTest::qWaitFor([&] { return QGuiApplication::clipboard()->text() == text; }, kPatienceMs);
+    }
+
+    // Pastes the clipboard into box `index` with Paste in its menu, or else with Ctrl+V; false
+    // when the menu offered no Paste.
+    bool PasteInto(int index, bool menu)
+    {
+        if (menu)
+            return ChooseInMenu(index, QStringLiteral("Paste"));
+        Key(&window(), Qt::Key_V, Qt::ControlModifier);
+        return true;
+    }
+
     // Opens the menu of a right click on box `index` and chooses the action whose caption
     // (without its "&" and its keys) is `caption`, when it is enabled; else the menu is closed.
     // `actions` takes each caption of the menu and whether it was enabled. False when nothing
@@ -1623,21 +1648,24 @@ private:
 private slots:
     // --- pasted dates -----------------------------------------------------------------------
 
-    // A text pasted over the selected box (Ctrl+V, or Paste in the box's menu) is the same as
-    // its characters typed: what typing leaves out the paste leaves out, nothing is said at the
-    // paste, and the box shows the text as typed until the entry ends; then the same forms are
-    // taken, and one that is no date is said and leaves the box its date and the cursor.
+    // A text pasted (Ctrl+V, or Paste in the box's menu) is the same as its characters typed:
+    // what typing leaves out the paste leaves out, nothing is said at the paste, and the box
+    // shows the text as typed until the entry ends; then the same forms are taken, and one that
+    // is no date is said and leaves the box its date and the cursor. A paste that holds more
+    // than the part with the caret (a separator, or more digits than the part has places) is a
+    // whole date: it goes over the whole box as over the selected box (Ctrl+A), wherever the
+    // caret was, so that the same text gives the same date or the same refusal. Digits that fit
+    // the part are typed into it. Either way Ctrl+Z takes the paste back.
     void pasteIsReadAsTyped_data()
     {
-        QTest::addColumn<QString>("way");  // "typed", "Ctrl+V", "menu"
+        QTest::addColumn<QStringList>("from");  // given to the box on 11/12/2026 (see Do)
+        QTest::addColumn<QString>("way");       // "typed", "Ctrl+V", "menu"
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");   // what the box shows after it
         QTest::addColumn<QDate>("expected");  // invalid: refused
-        const struct {
-            const char* text;
-            const char* shown;
-            QDate expected;
-        } cases[] = {
+        using L = QStringList;
+        const L all{"click:1", "Ctrl+A"}, home{"click:4", "Home"}, day{"click:1"}, year{"dclick:7"};
+        const PastedText overTheBox[] = {
             {"31/04/2026", "31/04/2026", QDate()},
             {"31/02/2026", "31/02/2026", QDate()},
             {"31/11/2026", "31/11/2026", QDate()},
@@ -1649,34 +1677,64 @@ private slots:
             {"abc", "11/12/2026", QDate(2026, 12, 11)},
         };
         for (const char* way : {"typed", "Ctrl+V", "menu"})
-            for (const auto& c : cases)
-                QTest::addRow("%s, %s", c.text, way) << way << c.text << c.shown << c.expected;
+            for (const auto& c : overTheBox)
+                QTest::addRow("Ctrl+A, %s, %s", c.text, way) << all << way << c.text << c.shown << c.expected;
+        // Whole dates, pasted from a part as over the selected box.
+        const struct {
+            const char* name;
+            QStringList steps;
+        } parts[] = {{"Home", home}, {"a click in the day", day}, {"the year double-clicked", year}};
+        const PastedText wholes[] = {
+            {"2026-11-04", "2026-11-04", QDate()},
+            {"1234567890123", "1234567890123", QDate()},
+            {"04/11/2026", "04/11/2026", QDate(2026, 11, 4)},
+            {"04112026", "04112026", QDate(2026, 11, 4)},
+            {"24 Nov 2026", "242026", QDate()},
+        };
+        for (const auto& part : parts)
+            for (const auto& whole : wholes)
+                QTest::addRow("%s, %s, Ctrl+V", part.name, whole.text)
+                    << part.steps << "Ctrl+V" << whole.text << whole.shown << whole.expected;
+        QTest::newRow("Home, 1234567890123, menu") << home << "menu" << "1234567890123" << "1234567890123" << QDate();
+        QTest::newRow("Home, 123, more than the day's places") << home << "Ctrl+V" << "123" << "123" << QDate();
+        QTest::newRow("the year double-clicked, 20251, more than its places")
+            << year << "Ctrl+V" << "20251" << "20251" << QDate();
+        // Digits that fit the part are typed into it.
+        QTest::newRow("Home, 10, Ctrl+V") << home << "Ctrl+V" << "10" << "10/12/2026" << QDate(2026, 12, 10);
+        QTest::newRow("Home, 10, menu") << home << "menu" << "10" << "10/12/2026" << QDate(2026, 12, 10);
+        QTest::newRow("a click in the day, 7") << day << "Ctrl+V" << "7" << "07/12/2026" << QDate(2026, 12, 7);
+        QTest::newRow("the year double-clicked, 2025") << year << "Ctrl+V" << "2025" << "11/12/2025" << QDate(2025, 12, 11);
+        QTest::newRow("the month clicked, 1") << L{"click:3"} << "Ctrl+V" << "1" << "11/1_/2026" << QDate(2026, 1, 11);
+        QTest::newRow("Home, 1 0 with spaces and a newline") << home << "Ctrl+V" << " 1 0\n" << "10/12/2026"
+                                                              << QDate(2026, 12, 10);
+        QTest::newRow("Home, abc") << home << "Ctrl+V" << "abc" << "11/12/2026" << QDate(2026, 12, 11);
     }
     void pasteIsReadAsTyped()
     {
+        QFETCH(QStringList, from);
         QFETCH(QString, way);
         QFETCH(QString, text);
         QFETCH(QString, shown);
         QFETCH(QDate, expected);
         const QDate today = OnTheDay();
-        QGuiApplication::clipboard()->setText(text);
-        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), text, kPatienceMs);
+        QVERIFY(OnTheClipboard(text));
         BoxRecorder boxes;
-
-        QVERIFY(Enter(0, QDateTimeEdit::DaySection));
-        Key(&window(), Qt::Key_A, Qt::ControlModifier);
+        Do(0, from);
+        if (QTest::currentTestFailed())
+            return;
+        const QString before = box(0)->text();
         if (way == QLatin1String("typed"))
             Type(&window(), text);
-        else if (way == QLatin1String("Ctrl+V"))
-            Key(&window(), Qt::Key_V, Qt::ControlModifier);
         else
-            QVERIFY(ChooseInMenu(0, QStringLiteral("Paste")));
-
+            QVERIFY(PasteInto(0, way == QLatin1String("menu")));
         QCOMPARE(box(0)->text(), shown);
-        QCoreApplication::processEvents();
-        QCOMPARE(boxes.texts, QStringList());
-        Key(&window(), Qt::Key_Tab);
-        EntryEnded(boxes, expected, shown, today);
+        // Taken back and made again.
+        Key(&window(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(box(0)->text(), before);
+        Key(&window(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(box(0)->text(), shown);
+
+        LeftWithTab(boxes, expected, shown, today);
         if (QTest::currentTestFailed() || expected.isValid())
             return;
         // The next Tab leaves the box with its date.
