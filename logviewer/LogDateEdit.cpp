@@ -635,9 +635,20 @@ bool LogDateEdit::EndTyping(bool take)
     if (!take || given.isValid())
         return true;
     m_edit->selectAll();  // ready for the date to be typed again
+    // A date before the first one the box takes is a date all the same, and is said so.
+    const QDate read = ParseTyped(shown);
+    const bool early = read.isValid() && read < minimumDate();
     // Said once the key, click or focus move under way is handled: a box opened in the middle
     // of a press would take its release, and one opened in a focus move would fight it.
-    QMetaObject::invokeMethod(this, [this, shown] { emit NotADate(shown); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, shown, early] {
+            if (early)
+                emit BeforeFirstDate(shown);
+            else
+                emit NotADate(shown);
+        },
+        Qt::QueuedConnection);
     return false;
 }
 

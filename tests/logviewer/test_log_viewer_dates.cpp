@@ -1743,6 +1743,60 @@ private slots:
         QCOMPARE(box(0)->date(), today);
         QCOMPARE(boxes.texts.size(), 1);
     }
+
+    // --- what a refusal says ----------------------------------------------------------------
+
+    // A date before the box's first date is a date: the refusal says that it comes before the
+    // first, naming it; a text that is no date is said to be none. A long text is quoted cut
+    // short, with "…" where it was cut.
+    void refusalSaysWhy_data()
+    {
+        QTest::addColumn<QStringList>("steps");  // given to the box on 01/12/2026 (see Do)
+        QTest::addColumn<QString>("clipboard");  // pasted by a "Ctrl+V" step
+        QTest::addColumn<QString>("said");       // "": taken
+        using L = QStringList;
+        const QString notADate = QStringLiteral(" is not a date. Type a date as dd/mm/yyyy or dd/mm/yy.");
+        const QString beforeFirst = QStringLiteral(" is before 14/09/1752, the first date the box takes.");
+        const L all{"click:1", "Ctrl+A"};
+        const QString digits300 = QStringLiteral("1234567890").repeated(30);
+        const QString chars40 = QStringLiteral("1234567890").repeated(4);
+        QTest::newRow("01/01/1700 over the box") << (all + L{"01/01/1700"}) << "" << "01/01/1700" + beforeFirst;
+        QTest::newRow("13091752 over the box") << (all + L{"13091752"}) << "" << "13091752" + beforeFirst;
+        QTest::newRow("1700 typed into the year") << L{"dclick:7", "1700"} << "" << "01/12/1700" + beforeFirst;
+        QTest::newRow("0001 typed into the year") << L{"dclick:7", "0001"} << "" << "01/12/0001" + beforeFirst;
+        QTest::newRow("14/09/1752, the first date") << (all + L{"14/09/1752"}) << "" << "";
+        QTest::newRow("31/02/2026") << (all + L{"31/02/2026"}) << "" << "31/02/2026" + notADate;
+        QTest::newRow("00/00/0000") << (all + L{"00/00/0000"}) << "" << "00/00/0000" + notADate;
+        QTest::newRow("300 digits pasted") << (all + L{"Ctrl+V"}) << digits300 << digits300.left(40) + u'…' + notADate;
+        QTest::newRow("41 digits pasted") << (all + L{"Ctrl+V"}) << chars40 + u'1' << chars40 + u'…' + notADate;
+        QTest::newRow("40 digits pasted, quoted whole") << (all + L{"Ctrl+V"}) << chars40 << chars40 + notADate;
+    }
+    void refusalSaysWhy()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, clipboard);
+        QFETCH(QString, said);
+        const QDate before(2026, 12, 1);
+        OnTheDay(0, QDate(2026, 12, 11), before);
+        if (!clipboard.isEmpty())
+            QVERIFY(OnTheClipboard(clipboard));
+        BoxRecorder boxes;
+        Do(0, steps);
+        if (QTest::currentTestFailed())
+            return;
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.texts, QStringList());
+        Key(&window(), Qt::Key_Tab);
+        if (said.isEmpty()) {
+            QVERIFY2(QTest::qWaitFor([&] { return box(1)->hasFocus(); }, kPatienceMs), "the box was not left");
+            QCOMPARE(boxes.texts, QStringList());
+            return;
+        }
+        QVERIFY2(QTest::qWaitFor([&] { return !boxes.texts.isEmpty(); }, kPatienceMs), "nothing was said");
+        QCOMPARE(boxes.texts, QStringList{said});
+        QVERIFY(box(0)->hasFocus());
+        QCOMPARE(box(0)->date(), before);
+    }
 };
 
 QTEST_MAIN(TestLogViewerDates)
