@@ -4,10 +4,13 @@
 // would take the focus meanwhile do nothing, the wheel changes only the box that has the focus,
 // dates are taken typed part by part where a click or the arrows put the caret, in the short
 // form or as a whole over the selected box, a text that is no date is said, one Tab leaves a
-// box, and Tab walks the filter bar. An entry goes on across a switch to another window and back,
-// and a pasted text is read as its characters typed. The text is edited as in any text box: a
-// selected part typed over, Delete and BackSpace at the caret, undo and redo; a text that is no
-// date is quoted as the box shows it, and a refused range leaves the caret where typing ended.
+// box, and Tab walks the filter bar. An entry goes on across a switch to another window and back
+// (the window manager's Alt+Tab too), a key that changes nothing leaves where the next digit
+// goes, and a pasted text is read as its characters typed, over the whole box when it holds more
+// than the part with the caret. The text is edited as in any text box: a selected part typed
+// over, Delete and BackSpace at the caret, undo and redo; a text that is no date is quoted as the
+// box shows it (a long one cut short), a date before the first is said to be one, and a refused
+// range leaves the caret where typing ended.
 #include "Patience.h"
 #include "ViewerTestSupport.h"
 #include "WindowInput.h"
