@@ -13,6 +13,7 @@
 #include "TabWalk.h"
 #include "WindowFrame.h"
 #include "WindowInput.h"
+#include "WindowManagerClose.h"
 #include "table/XArrayDBModel.h"
 
 #include <QGroupBox>
@@ -827,16 +828,14 @@ private slots:
         const QString typed = editor->text();
         QVERIFY(typed.endsWith(QStringLiteral("55")));
 
-        // Closes the dialog the way under test; false when that could not be done (the window
-        // manager's close needs the dialog to be the active window first).
+        // Closes the dialog the way under test; false when that could not be done.
         const auto close = [&] {
             if (way == QLatin1String("close")) {
-                // The window manager's Close, which its title bar's close button gives too.
-                if (!QTest::qWaitFor([&] { return d.dlg.isActiveWindow(); }, kPatienceMs)) {
-                    qWarning("The dialog did not become the active window.");
-                    return false;
-                }
-                return XDoTool({QStringLiteral("key"), QStringLiteral("alt+F4")});
+                // The window manager's close request, as its title bar's close button gives it.
+                const QString failed = CloseByWindowManager(&d.dlg);
+                if (!failed.isEmpty())
+                    qWarning("%s", qPrintable(failed));
+                return failed.isEmpty();
             }
             if (way == QLatin1String("Esc"))
                 Key(&d.dlg, Qt::Key_Escape);
