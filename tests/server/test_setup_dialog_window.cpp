@@ -12,6 +12,7 @@
 #include "WidgetCaptions.h"
 #include "TabWalk.h"
 #include "WindowFrame.h"
+#include "UnansweredBoxes.h"
 #include "WindowInput.h"
 #include "WindowManagerClose.h"
 #include "table/XArrayDBModel.h"
@@ -154,6 +155,9 @@ QImage Shown(QTableView* grid)
 
 class TestSetupDialogWindow : public QObject {
     Q_OBJECT
+
+    // A box no one answers fails the test at once rather than hold it up.
+    windowtest::UnansweredBoxes m_unansweredBoxes;
 
     QTemporaryDir m_config;
 
@@ -712,6 +716,7 @@ private slots:
         font.setPointSize(points);
         QApplication::setFont(font);
         MsgBox::SetHook({});  // the box itself, on the screen
+        const auto expected = m_unansweredBoxes.Expect();
         const auto restore = qScopeGuard([&] {
             QApplication::setFont(before);
             MsgBox::SetHook([](const QString&, int style, const QString&) { return MsgBox::DefaultAnswer(style); });
