@@ -21,8 +21,8 @@ const QString kClosing =
 // The close box's first line, as Exit's and the stop signals'.
 const QString kStopping = QStringLiteral("|Stop Accepting Connection for mobile clients.\r\n");
 
-// Whether the program took the close request: its text log has the stop's first line since
-// `from`. Otherwise says so, with the end of the log.
+// Empty when the program has taken the close request (its text log has the stop's first line
+// since `from`); otherwise says that it has not, with the end of the log.
 QString CloseNotTaken(const Installation& installation, qint64 from)
 {
     const QString log = installation.NewestLogTextFrom(from);
