@@ -430,8 +430,20 @@ void LogDateEdit::keyPressEvent(QKeyEvent* event)
     const bool removing = IsRemovingKey(event);
     if (removing)
         BeginWhole();
+    const QString before = m_edit->displayText();
     static_cast<QObject*>(m_edit)->event(event);
-    m_typedAt = removing ? m_edit->cursorPosition() : -1;
+    if (m_edit->displayText() != before) {
+        // Text removed: the digits typed next land where it was.
+        m_typedAt = m_edit->cursorPosition();
+    } else if (event->isAccepted() && !removing && !event->matches(QKeySequence::Copy)) {
+        // The caret or the selection put somewhere (Home, End, Shift with the arrows), even
+        // where it already stood: the part is typed anew.
+        m_typedAt = -1;
+    }
+    // A key that changed nothing leaves the next digit to do what it would have done: Delete or
+    // BackSpace with nothing to remove, a copy, a key the text box does not take (a modifier
+    // pressed alone, such as the Alt of the window manager's Alt+Tab, which comes to the window
+    // before the window manager takes the keys).
 }
 
 void LogDateEdit::BeginWhole()
@@ -482,8 +494,15 @@ void LogDateEdit::Type(QChar c)
 void LogDateEdit::Paste()
 {
     // A paste is its characters typed, so that what typing leaves out it leaves out too, and
-    // nothing is judged before the entry ends.
-    TypeText(QGuiApplication::clipboard()->text());
+    // nothing is judged before the entry ends. One that holds more than the part with the caret
+    // (a separator, or more digits than the part has places) is a whole date, wherever the
+    // caret is: it goes over the whole box, as over the selected box, and the same text gives
+    // the same date, or the same refusal, from any part.
+    const QString text = QGuiApplication::clipboard()->text();
+    if (Masked() && (std::any_of(text.begin(), text.end(), IsSeparator) ||
+                     std::count_if(text.begin(), text.end(), IsDigit) > PartWidth(CurrentPart())))
+        SelectAll();
+    TypeText(text);
 }
 
 void LogDateEdit::TypeText(const QString& text)
@@ -616,9 +635,20 @@ bool LogDateEdit::EndTyping(bool take)
     if (!take || given.isValid())
         return true;
     m_edit->selectAll();  // ready for the date to be typed again
+    // A date before the first one the box takes is a date all the same, and is said so.
+    const QDate read = ParseTyped(shown);
+    const bool early = read.isValid() && read < minimumDate();
     // Said once the key, click or focus move under way is handled: a box opened in the middle
     // of a press would take its release, and one opened in a focus move would fight it.
-    QMetaObject::invokeMethod(this, [this, shown] { emit NotADate(shown); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, shown, early] {
+            if (early)
+                emit BeforeFirstDate(shown);
+            else
+                emit NotADate(shown);
+        },
+        Qt::QueuedConnection);
     return false;
 }
 

@@ -22,16 +22,18 @@ namespace logviewer {
 // does the editing, as any text box does: the date is shown in the mask "__/__/____", digits are
 // typed over its places, and Delete, BackSpace, the selection, cut, paste, undo and redo are its
 // own. A whole date typed over the selected box is shown as typed, with or without separators,
-// with a two-digit year (20yy) or a day and a month of one digit. The box adds what a text box
-// lacks: a part reached otherwise than by typing in it (a click, Left and Right, Home, a part
-// typed to its end) is typed anew from its start; Up, Down, PageUp, PageDown and the wheel step
-// the part with the caret; F4 and Alt+Down open the calendar. What the box shows is what was
-// typed until the entry ends: the box is left (Tab, Shift+Tab, a click elsewhere) or Enter is
-// pressed. Only then is it judged, once, as one date: taken, or refused with NotADate, the box
-// keeping its date and the focus. Until then the box's date follows what is typed only where it
-// gives a date, so that a check made meanwhile sees the date typed. The date changes only in the
-// box with the focus, so that every change meets the check when the box is left: the wheel over
-// a box without the focus does nothing.
+// with a two-digit year (20yy) or a day and a month of one digit; so is a paste that holds more
+// than the part with the caret, wherever the caret is. The box adds what a text box lacks: a
+// part the caret was put in (a click, Left and Right, Home, End, a part typed to its end) is
+// typed anew from its start, while an edit (a digit typed or removed) lets typing go on where
+// it left the caret, and a key that changes nothing leaves that as it was; Up, Down, PageUp,
+// PageDown and the wheel step the part with the caret; F4 and Alt+Down open the calendar. What
+// the box shows is what was typed until the entry ends: the box is left (Tab, Shift+Tab, a click
+// elsewhere) or Enter is pressed. Only then is it judged, once, as one date: taken, or refused
+// with NotADate (or BeforeFirstDate), the box keeping its date and the focus. Until then the
+// box's date follows what is typed only where it gives a date, so that a check made meanwhile
+// sees the date typed. The date changes only in the box with the focus, so that every change
+// meets the check when the box is left: the wheel over a box without the focus does nothing.
 class LogDateEdit : public QWidget {
     Q_OBJECT
 public:
@@ -64,6 +66,8 @@ signals:
     // box showed it. Raised once the handling of the key, click or focus move under way has
     // ended.
     void NotADate(const QString& typed);
+    // As NotADate, for an entry that gave a date before minimumDate().
+    void BeforeFirstDate(const QString& typed);
 
 protected:
     void changeEvent(QEvent* event) override;

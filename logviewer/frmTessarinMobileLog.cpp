@@ -19,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLockFile>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -49,6 +48,14 @@ int ButtonColumn()
         if (fields.at(col).compare(kRequestAndResponse, Qt::CaseInsensitive) == 0)
             return col;
     return -1;
+}
+
+// What a date box showed, as a message quotes it: a text longer than any date is cut short,
+// with "…" where it was cut, so that the message shows whole and the cut is seen.
+QString Quoted(const QString& typed)
+{
+    constexpr int kLongest = 40;
+    return typed.size() <= kLongest ? typed : typed.left(kLongest) + u'…';
 }
 }  // namespace
 
@@ -112,7 +119,13 @@ void frmTessarinMobileLog::BuildControls()
                 [this, i](bool* cancel) { TDBDate_ValidateDateRange(i, cancel); });
         connect(m_TDBDate[i], &logviewer::LogDateEdit::NotADate, this, [this](const QString& typed) {
             if (!m_unloaded)
-                MsgBox::Show(this, typed + QStringLiteral(" is not a date. Type a date as dd/mm/yyyy or dd/mm/yy."),
+                MsgBox::Show(this, Quoted(typed) + QStringLiteral(" is not a date. Type a date as dd/mm/yyyy or dd/mm/yy."),
+                             MsgBox::vbExclamation, windowTitle());
+        });
+        connect(m_TDBDate[i], &logviewer::LogDateEdit::BeforeFirstDate, this, [this, i](const QString& typed) {
+            const QString first = m_TDBDate[i]->minimumDate().toString(m_TDBDate[i]->displayFormat());
+            if (!m_unloaded)
+                MsgBox::Show(this, QStringLiteral("%1 is before %2, the first date the box takes.").arg(Quoted(typed), first),
                              MsgBox::vbExclamation, windowTitle());
         });
         dates->addWidget(m_TDBDate[i]);
@@ -323,8 +336,6 @@ void frmTessarinMobileLog::Form_Unload()
     if (Setup)
         Setup->disconnect(this);
     Setup.reset();
-    if (m_instanceLock)
-        m_instanceLock->unlock();
     m_instanceLock.reset();
 }
 

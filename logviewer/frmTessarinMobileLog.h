@@ -10,7 +10,9 @@
 #include <memory>
 
 class clsSetup;
-class QLockFile;
+namespace platform {
+class OneCopyLock;
+}
 class QPushButton;
 class QTableView;
 class QTimer;
@@ -105,7 +107,7 @@ private:
 
     Options m_options;
     std::unique_ptr<clsSetup> Setup;
-    std::unique_ptr<QLockFile> m_instanceLock;
+    std::unique_ptr<platform::OneCopyLock> m_instanceLock;
 
     logviewer::LogDateEdit* m_TDBDate[2] = {nullptr, nullptr};
     QPushButton* m_cmdCommand[3] = {nullptr, nullptr, nullptr};

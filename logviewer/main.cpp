@@ -1,14 +1,21 @@
 #include "clock/TimeZone.h"
 #include "process/StopSignals.h"
+#include "process/WindowSystemStart.h"
 #include "MsgBox.h"
 #include "frmTessarinMobileLog.h"
 
 #include <QApplication>
 
+#include <optional>
+
 int main(int argc, char** argv)
 {
     platform::KeepTimeZoneLoaded();
+    std::optional<platform::WindowSystemStart> windowSystem(
+        std::in_place, QStringLiteral("Lodrevin"),
+        QStringLiteral("It shows the request log in a window: run it on a desktop, or over ssh -X."));
     QApplication app(argc, argv);
+    windowSystem.reset();
     QApplication::setApplicationName(QStringLiteral("Lodrevin"));
     QApplication::setApplicationVersion(QStringLiteral(LODREVIN_VERSION));
     // The window decides when the program ends (its close or a refused start-up).

@@ -638,12 +638,23 @@ void frmTessarinMobileClient::CloseForm(int exitCode, UnloadMode mode)
 
 void frmTessarinMobileClient::closeEvent(QCloseEvent* event)
 {
+    if (!m_unloaded && m_exiting) {
+        // The program is ending already (Exit, a stop signal, or the close box before): it ends
+        // when the replies have gone out.
+        event->ignore();
+        return;
+    }
     if (!m_unloaded) {
-        // The close box ends the program as Exit does, without its question: no further
-        // connection or request is taken, and the replies already written go out first.
+        // The close box ends the program as Exit does, without its question: work stops (no
+        // further connection or request is taken), and the replies already written go out first.
         m_exiting = true;
-        m_tcp->CloseListener();
-        FinishReplies();
+        try {
+            StopWork(false);
+        } catch (const RuntimeError& e) {
+            ReportFailure(QStringLiteral("Form_QueryUnload"), e.Number(), e.Description());
+        } catch (const std::exception& e) {
+            ReportFailure(QStringLiteral("Form_QueryUnload"), 0, QString::fromLocal8Bit(e.what()));
+        }
     }
     if (!m_unloaded) {
         if (!m_queryUnloadDone)
@@ -730,8 +741,6 @@ void frmTessarinMobileClient::Form_Unload()
     m_relayBound.clear();
     m_relayIMEINo.clear();
     m_takenJournal.reset();
-    if (m_instanceLock)
-        m_instanceLock->unlock();
     m_instanceLock.reset();
 }
 

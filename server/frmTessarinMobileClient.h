@@ -17,6 +17,9 @@
 #include <memory>
 
 class clsSetup;
+namespace platform {
+class OneCopyLock;
+}
 class QPlainTextEdit;
 class QPushButton;
 
@@ -223,7 +226,7 @@ private:
     ServerLimits m_limits;
     std::unique_ptr<clsSetup> Setup;
     TCPClient* m_tcp = nullptr;
-    std::unique_ptr<class QLockFile> m_instanceLock;
+    std::unique_ptr<platform::OneCopyLock> m_instanceLock;
     // The installation's request-log journal, held from the start's first steps until it is
     // opened (then the settings object holds it).
     std::unique_ptr<class RequestJournal> m_takenJournal;

@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPushButton>
 #include <QTimer>
 
 using platform::RuntimeError;
@@ -20,6 +21,20 @@ namespace {
 constexpr int kDeliveryLookMs = 20;
 // How many send time-outs the end of the program gives the peers to take their replies.
 constexpr int kStopDeliveryTimeouts = 2;
+// How often, at most, the pane says again for how many connections the end still waits.
+constexpr int kDeliveryLineMs = 1000;
+
+// The pane's line while the end of the program waits: for how many connections, and, when
+// given, how long at most.
+QString ClosingLine(qsizetype connections, qint64 boundMs = -1)
+{
+    QString line = QStringLiteral("Closing : waiting for ") + QString::number(connections)
+                   + (connections == 1 ? QStringLiteral(" connection to take the replies written to it")
+                                       : QStringLiteral(" connections to take the replies written to them"));
+    if (boundMs >= 0)
+        line += QStringLiteral(", at most ") + SecondsText(boundMs / 1000.0) + QStringLiteral(" seconds");
+    return line + QLatin1Char('.');
+}
 
 // A port text as the commands take it: a whole number from 1 to 65535.
 bool PortOf(const QString& text, quint16& port)
@@ -116,22 +131,38 @@ void frmTessarinMobileClient::LogoutFromServer(bool ask)
 // when the window is unloaded meanwhile. A peer that goes on taking, but too slowly to finish,
 // does not hold the end of the program for long either: it is dropped once twice the send
 // time-out has passed, when every peer that took nothing has been dropped as stalled already.
+//
+// The wait may last minutes: the window says meanwhile that the program is closing and for how
+// many connections it waits (again, at most once a second, as that number changes), and its
+// commands are disabled, since none of them can run before the end.
 void frmTessarinMobileClient::FinishReplies()
 {
     m_tcp->FinishSending();
-    if (m_tcp->Delivering().isEmpty())
+    qsizetype waitingFor = m_tcp->Delivering().size();
+    if (waitingFor == 0)
         return;
     // In 64 bits: a time-out may be as long as the timers take, and twice that is not an int.
     const qint64 boundMs = kStopDeliveryTimeouts * qint64(m_limits.nReceiveTimeoutMs);
     QElapsedTimer waited;
     waited.start();
+    ShowEvent(ClosingLine(waitingFor, boundMs));
+    QElapsedTimer lineShown;
+    lineShown.start();
+    for (QPushButton* command : {m_cmdCommand[0], m_cmdCommand[1], m_cmdCommand[2], m_cmdCommand[3], m_testCommand})
+        command->setEnabled(false);
     QEventLoop loop;
     QTimer look;
     look.setInterval(kDeliveryLookMs);
-    connect(&look, &QTimer::timeout, &loop, [this, &loop, &waited, boundMs] {
-        if (m_unloaded || m_tcp->Delivering().isEmpty()) {
+    connect(&look, &QTimer::timeout, &loop, [this, &loop, &waited, boundMs, &waitingFor, &lineShown] {
+        const qsizetype delivering = m_unloaded ? 0 : m_tcp->Delivering().size();
+        if (delivering == 0) {
             loop.quit();
             return;
+        }
+        if (delivering != waitingFor && lineShown.elapsed() >= kDeliveryLineMs) {
+            waitingFor = delivering;
+            ShowEvent(ClosingLine(waitingFor));
+            lineShown.start();
         }
         if (waited.elapsed() < boundMs)
             return;

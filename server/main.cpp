@@ -1,10 +1,13 @@
 #include "clock/TimeZone.h"
 #include "process/Memory.h"
 #include "process/StopSignals.h"
+#include "process/WindowSystemStart.h"
 #include "MsgBox.h"
 #include "frmTessarinMobileClient.h"
 
 #include <QApplication>
+
+#include <optional>
 
 #include <sys/resource.h>
 
@@ -19,7 +22,11 @@ int main(int argc, char** argv)
         files.rlim_cur = files.rlim_max;
         ::setrlimit(RLIMIT_NOFILE, &files);
     }
+    std::optional<platform::WindowSystemStart> windowSystem(
+        std::in_place, QStringLiteral("Corvantis"),
+        QStringLiteral("To run the server without its window: QT_QPA_PLATFORM=offscreen ./Corvantis, as scripts/run does."));
     QApplication app(argc, argv);
+    windowSystem.reset();
     QApplication::setApplicationName(QStringLiteral("Corvantis"));
     QApplication::setApplicationVersion(QStringLiteral(CORVANTIS_VERSION));
     // The window decides when the program ends (its close or a refused start-up).

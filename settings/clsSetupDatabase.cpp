@@ -144,12 +144,18 @@ constexpr int kKeptPerDatabase = 3;
 
 std::unique_ptr<platform::db::Backend> clsSetup::TakeCompanyConnection(const QString& connectionString)
 {
-    for (auto it = m_companyConnections.rbegin(); it != m_companyConnections.rend(); ++it) {
-        if (it->first == connectionString) {
-            std::unique_ptr<platform::db::Backend> taken = std::move(it->second);
-            m_companyConnections.erase(std::next(it).base());
-            return taken;
+    for (auto it = m_companyConnections.rbegin(); it != m_companyConnections.rend();) {
+        if (it->first != connectionString) {
+            ++it;
+            continue;
         }
+        std::unique_ptr<platform::db::Backend> taken = std::move(it->second);
+        it = std::make_reverse_iterator(m_companyConnections.erase(std::next(it).base()));
+        // A database restored, replaced or deleted since the connection was kept is not read
+        // through it: it is closed, and the request opens the file there now (or fails as for
+        // one that cannot be opened).
+        if (!taken->FilesReplaced())
+            return taken;
     }
     return nullptr;
 }

@@ -354,6 +354,11 @@ void clsSetup::OpenLogWriter()
     if (file == kMissingLogFile)
         m_logWriterFile = kMissingLogFile;
     DropLogWriter();
+    // Opened before the table is looked for: a file that cannot be opened yet (one put in the
+    // place of a file another program still has open, say) is said by the opening, and nothing
+    // is said or made of a table meanwhile.
+    m_logWriter.Open(text);
+    m_logWriterText = text;
     // The writer is opened anew after a file whose table was known: the table is looked for
     // whatever the file's identity says, since a file put in the place of another between two
     // looks (before the first write, say) may have taken over its inode and look the same.
@@ -367,8 +372,6 @@ void clsSetup::OpenLogWriter()
                 CreateLogTable();
         }
     }
-    m_logWriter.Open(text);
-    m_logWriterText = text;
     // The statements' own names are filled in; the values are bound, so they may hold any text.
     m_insertRequest = m_logWriter.Prepare(
         LogStatement(QStringLiteral("INSERT INTO @pDatabaseName.dbo.@pLogTableName "

@@ -52,6 +52,10 @@ public:
     // Whether the connection may serve another user as it stands: no transaction left open,
     // no statement still running. A connection that cannot tell answers false.
     virtual bool ReadyForReuse() = 0;
+    // Whether a database file the connection has open is no longer the one at its name: deleted,
+    // renamed away, or another put there. A file written in place is the same file. A connection
+    // to a server has no files of its own and answers false.
+    virtual bool FilesReplaced() { return false; }
     virtual Dialect dialect() const = 0;
     // The database the connection is open on.
     virtual QString DatabaseName() const = 0;

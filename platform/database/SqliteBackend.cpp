@@ -2,6 +2,7 @@
 
 #include "DatabaseError.h"
 #include "Rows.h"
+#include "SqliteFiles.h"
 #include "SqliteFunctions.h"
 #include "TsqlTranslator.h"
 #include "TsqlTokenizer.h"
@@ -421,8 +422,8 @@ class SqliteBackend final : public Backend, public sqlite::Catalog {
     friend class SqliteRows;
 
 public:
-    SqliteBackend(const QString& folder, const QString& database, sqlite3* db)
-        : m_folder(folder), m_database(database), m_db(db)
+    SqliteBackend(const QString& folder, const QString& database, sqlite3* db, std::unique_ptr<sqlite::FileHold> file)
+        : m_folder(folder), m_database(database), m_db(db), m_file(std::move(file))
     {
         sqlite::RegisterFunctions(m_db, this);
     }
@@ -431,8 +432,17 @@ public:
     {
         for (auto& kept : m_kept)
             sqlite3_finalize(kept.statement);
-        for (sqlite3* reader : std::as_const(m_readers))
-            sqlite3_close_v2(reader);
+        for (auto& reader : m_readers) {
+            reader.second.file->Closing(reader.second.handle, "main");
+            sqlite3_close_v2(reader.second.handle);
+        }
+        // What a closing connection leaves of a file replaced meanwhile is dealt with first (see
+        // FileHold::Closing), outside any transaction; the holds go once the handle is closed.
+        if (!sqlite3_get_autocommit(m_db))
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        for (const Attachment& attached : m_attached)
+            attached.file->Closing(m_db, attached.alias.toUtf8().constData());
+        m_file->Closing(m_db, "main");
         sqlite3_close_v2(m_db);
     }
 
@@ -484,6 +494,19 @@ public:
         return true;
     }
 
+    bool FilesReplaced() override
+    {
+        if (m_file->Replaced())
+            return true;
+        for (const Attachment& attached : m_attached)
+            if (attached.file->Replaced())
+                return true;
+        for (const auto& reader : m_readers)
+            if (reader.second.file->Replaced())
+                return true;
+        return false;
+    }
+
     Dialect dialect() const override { return Dialect(Engine::Sqlite); }
     QString DatabaseName() const override { return m_database; }
 
@@ -515,7 +538,7 @@ public:
             if (attached != m_attached.end()) {
                 schema = attached->alias;
             } else {
-                handle = Reader(db);
+                handle = ReaderOf(db);
                 if (!handle)
                     return std::nullopt;
             }
@@ -546,17 +569,23 @@ private:
         QString key;    // lower case
         QString alias;
         quint64 used = 0;
+        std::unique_ptr<sqlite::FileHold> file;
+    };
+    struct Reader {
+        sqlite3* handle = nullptr;
+        std::unique_ptr<sqlite::FileHold> file;
     };
 
     QString m_folder;
     QString m_database;
     sqlite3* m_db;
+    std::unique_ptr<sqlite::FileHold> m_file;
     std::vector<Attachment> m_attached;
     quint64 m_clock = 0;
     QHash<QString, qint64> m_ids;      // lower-case name -> database id
     QHash<qint64, QString> m_names;    // database id -> name as the file spells it
     qint64 m_nextId = 5;               // after master, tempdb, model and msdb
-    QHash<QString, sqlite3*> m_readers;
+    std::unordered_map<QString, Reader> m_readers;  // lower-case name -> its handle
 
     DateCache m_dates;
     int m_openRows = 0;  // rows being read (SqliteRows) on this connection
@@ -659,23 +688,31 @@ private:
 
     // A read-only handle on another database of the folder, for OBJECT_ID; kept while the
     // connection lives.
-    sqlite3* Reader(const QString& db)
+    sqlite3* ReaderOf(const QString& db)
     {
         const QString key = db.toLower();
-        const auto it = m_readers.constFind(key);
-        if (it != m_readers.constEnd())
-            return *it;
+        const auto it = m_readers.find(key);
+        if (it != m_readers.end())
+            return it->second.handle;
         const auto file = FindDatabaseFile(m_folder, db);
         if (file.first.isEmpty())
             return nullptr;
+        const QString path = QFileInfo(file.second).absoluteFilePath();
+        std::unique_ptr<sqlite::FileHold> hold;
+        try {
+            hold = sqlite::ClaimFile(path);
+        } catch (const DatabaseError&) {
+            return nullptr;  // as a file that cannot be read
+        }
         sqlite3* handle = nullptr;
-        if (sqlite3_open_v2(QFileInfo(file.second).absoluteFilePath().toUtf8().constData(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                            nullptr) != SQLITE_OK) {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
             sqlite3_close_v2(handle);
             return nullptr;
         }
         sqlite3_busy_timeout(handle, kBusyTimeoutMs);
-        m_readers.insert(key, handle);
+        sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        hold->Opened();
+        m_readers.emplace(key, Reader{handle, std::move(hold)});
         return handle;
     }
 
@@ -690,6 +727,7 @@ private:
 
     void Detach(std::vector<Attachment>::iterator it)
     {
+        it->file->Closing(m_db, it->alias.toUtf8().constData());
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(m_db, "DETACH DATABASE ?1", -1, &st, nullptr);
         const QByteArray alias = it->alias.toUtf8();
@@ -729,7 +767,9 @@ private:
             if (file.first.isEmpty())
                 throw DatabaseError(err::SyntaxError,
                                     QStringLiteral("[SQLite] Database '%1' does not exist. Make sure that the name is entered correctly.").arg(db));
-            const QByteArray uri = QUrl::fromLocalFile(QFileInfo(file.second).absoluteFilePath()).toEncoded() + "?mode=rw";
+            const QString path = QFileInfo(file.second).absoluteFilePath();
+            std::unique_ptr<sqlite::FileHold> hold = sqlite::ClaimFile(path);
+            const QByteArray uri = QUrl::fromLocalFile(path).toEncoded() + "?mode=rw";
             const QByteArray alias = AttachedSchemaName(db).toUtf8();
             sqlite3_stmt* st = nullptr;
             sqlite3_prepare_v2(m_db, "ATTACH DATABASE ?1 AS ?2", -1, &st, nullptr);
@@ -739,7 +779,11 @@ private:
             sqlite3_finalize(st);
             if (rc != SQLITE_DONE)
                 Fail(rc);
-            m_attached.push_back({db.toLower(), QString::fromUtf8(alias), ++m_clock});
+            // Read once, so that the write-ahead log of a file in WAL mode is open and seen.
+            sqlite3_exec(m_db, ("SELECT count(*) FROM " + tsql::QuoteIdentifier(QString::fromUtf8(alias)).toUtf8() + ".sqlite_master").constData(),
+                         nullptr, nullptr, nullptr);
+            hold->Opened();
+            m_attached.push_back({db.toLower(), QString::fromUtf8(alias), ++m_clock, std::move(hold)});
             DatabaseId(file.first);
         }
     }
@@ -1217,8 +1261,11 @@ std::unique_ptr<Backend> OpenSqlite(const QString& folder, const QString& databa
     // a row is read by is one call. Without SQLITE_OPEN_CREATE a file that went away in the
     // meantime is not made again.
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+    const QString path = QFileInfo(file.second).absoluteFilePath();
+    // Never through what a file that was at this name before left there.
+    std::unique_ptr<sqlite::FileHold> hold = sqlite::ClaimFile(path);
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(QFileInfo(file.second).absoluteFilePath().toUtf8().constData(), &db, flags, nullptr);
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
         sqlite3_close_v2(db);
@@ -1251,7 +1298,8 @@ std::unique_ptr<Backend> OpenSqlite(const QString& folder, const QString& databa
         // The server commits its rows together, a few times a second at most.
         sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     }
-    return std::make_unique<SqliteBackend>(absolute, file.first, db);
+    hold->Opened();
+    return std::make_unique<SqliteBackend>(absolute, file.first, db, std::move(hold));
 }
 
 void CreateSqliteMaster(const QString& folder)
@@ -1264,6 +1312,9 @@ void CreateSqliteMaster(const QString& folder)
     if (!FindDatabaseFile(absolute, kMaster).first.isEmpty())
         return;
     const QString path = QDir(absolute).filePath(kMaster + kSuffix);
+    // A file made where one was deleted while a program had it open is never made with what that
+    // file left there.
+    const std::unique_ptr<sqlite::FileHold> hold = sqlite::ClaimFile(path);
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     // The request log is the server's record: nobody but its owner may change it.

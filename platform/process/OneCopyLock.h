@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QLockFile>
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
+#include <utility>
 
 namespace platform {
 
@@ -18,15 +19,32 @@ QString OneCopyLockFolder();
 // <OneCopyLockFolder()>/<name>.lock
 QString OneCopyLockPath(const QString& name);
 
+// The lock of the running copy: the kernel's lock (flock) on the lock file, held while this
+// object lives, and the file removed when it goes. The kernel drops the lock when the process
+// ends in any way (a crash, SIGKILL), so a lock file that no running copy holds (one left by a
+// crash, empty or not, however old) is no running copy.
+class OneCopyLock {
+public:
+    OneCopyLock(int descriptor, QByteArray fileName) : m_descriptor(descriptor), m_fileName(std::move(fileName)) {}
+    ~OneCopyLock();
+    OneCopyLock(const OneCopyLock&) = delete;
+    OneCopyLock& operator=(const OneCopyLock&) = delete;
+
+private:
+    int m_descriptor;
+    QByteArray m_fileName;
+};
+
 // Takes the lock at `path` for the program that messages call `programName`. Its folder is made
-// for the account alone (mode 0700) when it is missing; an existing one is never changed. Before
-// the lock is taken, lstat must find there a folder (not a link) that the account owns, of mode
-// 0700, and no lock file or a plain file of the account's: anything else was not made by the
-// account, and is not taken for a running copy. Null when the lock is not taken, with what the
-// program says in *refusal: "<programName> is already running." when another copy holds it (then
-// *running is set), otherwise why it cannot start, naming the folder or the file.
-std::unique_ptr<QLockFile> TakeOneCopyLock(const QString& programName, const QString& path, QString* refusal,
-                                           bool* running);
+// for the account alone (mode 0700, whatever the umask) when it is missing; an existing one is
+// never changed. Before the lock is taken, lstat must find there a folder (not a link) that the
+// account owns, of mode 0700, and no lock file or a plain file of the account's: anything else
+// was not made by the account, and is not taken for a running copy. Null when the lock is not
+// taken, with what the program says in *refusal: "<programName> is already running." when a
+// running copy holds it (then *running is set), otherwise why it cannot start, naming the folder
+// or the file.
+std::unique_ptr<OneCopyLock> TakeOneCopyLock(const QString& programName, const QString& path, QString* refusal,
+                                             bool* running);
 
 // "<programName> is already running."
 QString AlreadyRunning(const QString& programName);

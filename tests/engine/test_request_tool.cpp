@@ -51,35 +51,55 @@ private slots:
         QVERIFY(log.readAll().contains("|Mobile No.9876543210 Checking Companies Parameter for ALPHA"));
     }
 
-    // Without the request argument the request is read from standard input; nothing there (or
-    // blanks only) is no request at all, a wrong command line.
+    // Without the request argument, or with "-" in its place, the request is read from standard
+    // input: a byte-order mark says its encoding (as Windows editors save "Unicode", UTF-16 with
+    // its mark), UTF-8 otherwise. Nothing there (or blanks only) is no request at all, a wrong
+    // command line.
     void standardInput_data()
     {
-        QTest::addColumn<QString>("input");
+        QTest::addColumn<QStringList>("arguments");  // after --folder
+        QTest::addColumn<QByteArray>("input");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("out");  // what standard output begins with
         QTest::addColumn<QString>("err");  // the first line of standard error
-        QTest::newRow("a request") << QStringLiteral("{\"Action\":\" DashBoard\",\"MobileNo\":\"98\"}<EOF>") << 1  // Status 0
+        const QStringList none;
+        const QStringList dash{QStringLiteral("-")};
+        const QString listed = QStringLiteral("{\"Action\":\"CompanyList\",\"MobileNo\":\"9876543210\",\"Status\":1,");
+        const QString cafe = QStringLiteral("{\"Action\":\"Caf\u00e9 \u20ac\",\"MobileNo\":\"98\"}");
+        const QString cafeReply = QStringLiteral("{\"Action\":\"Caf\u00e9 \u20ac\",\"MobileNo\":\"98\",\"Status\":0,\"Message\":\"Improper Action.\"}<EOF>\n");
+        const auto marked = [](QStringConverter::Encoding encoding, const QString& text) {
+            return QByteArray(QStringEncoder(encoding, QStringConverter::Flag::WriteBom).encode(text));
+        };
+        QTest::newRow("a request") << none << QByteArray("{\"Action\":\" DashBoard\",\"MobileNo\":\"98\"}<EOF>") << 1  // Status 0
                                    << QStringLiteral("{\"Action\":\" DashBoard\",\"MobileNo\":\"98\",\"Status\":0,\"Message\":\"Improper Action.\"}<EOF>\n")
                                    << QString();
-        QTest::newRow("a request and a line end") << CompanyList() + QStringLiteral("\n") << 0
-                                                  << QStringLiteral("{\"Action\":\"CompanyList\",\"MobileNo\":\"9876543210\",\"Status\":1,")
-                                                  << QString();
+        QTest::newRow("a request and a line end") << none << (CompanyList() + QStringLiteral("\n")).toUtf8() << 0 << listed << QString();
+        QTest::newRow("UTF-8 without a mark") << none << cafe.toUtf8() << 1 << cafeReply << QString();
+        QTest::newRow("UTF-8 with its mark") << none << marked(QStringConverter::Utf8, CompanyList()) << 0 << listed << QString();
+        QTest::newRow("UTF-16 with its mark") << none << marked(QStringConverter::Utf16LE, CompanyList() + QStringLiteral("\r\n")) << 0
+                                              << listed << QString();
+        QTest::newRow("UTF-16 big-endian with its mark") << none << marked(QStringConverter::Utf16BE, cafe) << 1 << cafeReply << QString();
+        QTest::newRow("UTF-32 with its mark") << none << marked(QStringConverter::Utf32LE, cafe) << 1 << cafeReply << QString();
         // Text that is no JSON object is answered as the server answers it: as an empty request.
-        QTest::newRow("no JSON") << QStringLiteral("hello") << 1
+        QTest::newRow("no JSON") << none << QByteArray("hello") << 1
                                  << QStringLiteral("{\"Action\":\"\",\"MobileNo\":\"\",\"Status\":0,\"Message\":\"Improper Action.\"}<EOF>\n")
                                  << QString();
-        const QString none = QStringLiteral("No request: give it as one argument, or on standard input (which was empty).");
-        QTest::newRow("empty") << QString() << 64 << QString() << none;
-        QTest::newRow("blank lines") << QStringLiteral(" \n\t\r\n") << 64 << QString() << none;
+        QTest::newRow("\"-\" and a request") << dash << CompanyList().toUtf8() << 0 << listed << QString();
+        QTest::newRow("\"-\" and UTF-16 with its mark") << dash << marked(QStringConverter::Utf16LE, cafe) << 1 << cafeReply << QString();
+        const QString empty = QStringLiteral("No request: give it as one argument, or on standard input (which was empty).");
+        QTest::newRow("empty") << none << QByteArray() << 64 << QString() << empty;
+        QTest::newRow("blank lines") << none << QByteArray(" \n\t\r\n") << 64 << QString() << empty;
+        QTest::newRow("\"-\" and nothing") << dash << QByteArray() << 64 << QString() << empty;
     }
     void standardInput()
     {
-        QFETCH(QString, input);
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, input);
         QFETCH(int, status);
         QFETCH(QString, out);
         QFETCH(QString, err);
-        const CommandRun run = Run({QStringLiteral("--folder"), ProgramFolder()}, input);
+        const CommandRun run = RunCommand(QStringLiteral(CORVANTIS_REQUEST_PATH), QStringList{QStringLiteral("--folder"), ProgramFolder()} + arguments,
+                                          input, Environment());
         QVERIFY2(run.exitCode == status, qPrintable(QStringLiteral("status %1: %2%3").arg(run.exitCode).arg(run.out, run.err)));
         if (out.isEmpty())
             QCOMPARE(run.out, QString());

@@ -95,10 +95,16 @@ bool StartWindow(frmTessarinMobileLog& window, int timeoutMs)
 
 bool StartActiveWindow(frmTessarinMobileLog& window)
 {
-    if (!StartWindow(window))
+    if (!StartWindow(window)) {
+        qWarning(window.IsUnloaded() ? "The window closed at its start." : "The window did not finish its start.");
         return false;
+    }
     window.activateWindow();
-    return QTest::qWaitForWindowActive(&window, kPatienceMs);
+    if (!QTest::qWaitForWindowActive(&window, kPatienceMs)) {
+        qWarning("The window started but did not become the active window.");
+        return false;
+    }
+    return true;
 }
 
 QStringList GridColumn(const frmTessarinMobileLog& window, int col)

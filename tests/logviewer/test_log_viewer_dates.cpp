@@ -4,12 +4,16 @@
 // would take the focus meanwhile do nothing, the wheel changes only the box that has the focus,
 // dates are taken typed part by part where a click or the arrows put the caret, in the short
 // form or as a whole over the selected box, a text that is no date is said, one Tab leaves a
-// box, and Tab walks the filter bar. An entry goes on across a switch to another window and back,
-// and a pasted text is read as its characters typed. The text is edited as in any text box: a
-// selected part typed over, Delete and BackSpace at the caret, undo and redo; a text that is no
-// date is quoted as the box shows it, and a refused range leaves the caret where typing ended.
+// box, and Tab walks the filter bar. An entry goes on across a switch to another window and back
+// (the window manager's Alt+Tab too), a key that changes nothing leaves where the next digit
+// goes, and a pasted text is read as its characters typed, over the whole box when it holds more
+// than the part with the caret. The text is edited as in any text box: a selected part typed
+// over, Delete and BackSpace at the caret, undo and redo; a text that is no date is quoted as the
+// box shows it (a long one cut short), a date before the first is said to be one, and a refused
+// range leaves the caret where typing ended.
 #include "Patience.h"
 #include "ViewerTestSupport.h"
+#include "UnansweredBoxes.h"
 #include "WindowInput.h"
 
 #include "clock/Clock.h"
@@ -56,6 +60,14 @@ QList<LoggedRequest> SampleRequests()
     };
 }
 
+// A text pasted into a box: what the box shows after it, and the date it gives when the entry
+// ends (invalid: refused).
+struct PastedText {
+    const char* text;
+    const char* shown;
+    QDate expected;
+};
+
 // Counts the moves of the keyboard focus.
 struct FocusMoves {
     int count = 0;
@@ -76,6 +88,60 @@ bool ClickWindow(WId window)
 bool ActivateWindow(WId window)
 {
     return XDoTool({QStringLiteral("windowactivate"), QString::number(window)});
+}
+
+// Waits until the window manager has a window as the active one (its _NET_ACTIVE_WINDOW), as it
+// must before its Alt+Tab goes from that window to the one before it; false when it did not.
+bool ActiveForTheWindowManager(WId window)
+{
+    return QTest::qWaitFor(
+        [&] {
+            QString active;
+            return XDoTool({QStringLiteral("getactivewindow")}, &active) && active.toULongLong() == window;
+        },
+        kPatienceMs);
+}
+
+// Whether the window manager's list of windows for Alt+Tab is on show.
+bool WindowListShown()
+{
+    QString shown;
+    return XDoTool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+                    QStringLiteral("OPENBOX_FOCUS_CYCLE_POPUP")},
+                   &shown) &&
+           !shown.isEmpty();
+}
+
+// What the window manager shows, for a failure message: the active window, and whether its
+// list of windows for Alt+Tab is on show.
+QByteArray WindowManagerState()
+{
+    QString active;
+    XDoTool({QStringLiteral("getactivewindow")}, &active);
+    return QByteArray("the window manager's active window: ") + (active.isEmpty() ? "none" : active.toUtf8()) +
+           "; its list of windows " + (WindowListShown() ? "on show" : "not on show");
+}
+
+// The window manager's own Alt+Tab, pressed as the user presses it. Alt and Tab are held until
+// the window manager shows its list of windows, and so has taken the keyboard, and let go then,
+// which makes the next window of the list the active one; the switch is made when the list is
+// gone. The Alt comes to the active window first, as the user's does. Keys let go at once could
+// be let go before a busy window manager has taken the keyboard, and keys pressed while the last
+// switch's list is still on show would be taken into that switch. What went wrong, or empty.
+QByteArray AltTab()
+{
+    if (!QTest::qWaitFor([] { return !WindowListShown(); }, kPatienceMs))
+        return "the window manager's list of windows stayed on show from the last switch";
+    if (!XDoTool({QStringLiteral("keydown"), QStringLiteral("alt"), QStringLiteral("keydown"), QStringLiteral("Tab")}))
+        return "xdotool did not press Alt+Tab";
+    const bool listed = QTest::qWaitFor(WindowListShown, kPatienceMs);
+    if (!XDoTool({QStringLiteral("keyup"), QStringLiteral("Tab"), QStringLiteral("keyup"), QStringLiteral("alt")}))
+        return "xdotool did not let go of Alt+Tab";
+    if (!listed)
+        return "the window manager showed no list of windows for Alt+Tab";
+    if (!QTest::qWaitFor([] { return !WindowListShown(); }, kPatienceMs))
+        return "the window manager's list of windows stayed on show after Alt+Tab was let go";
+    return {};
 }
 
 // Another program's window on the display, in a corner the log window leaves free: an
@@ -107,6 +173,9 @@ struct OtherProgram {
 
 class TestLogViewerDates : public QObject {
     Q_OBJECT
+
+    // A box no one answers fails the test at once rather than hold it up.
+    windowtest::UnansweredBoxes m_unansweredBoxes;
 
     QTemporaryDir m_home;
     std::unique_ptr<Installation> m_installation;
@@ -210,6 +279,34 @@ class TestLogViewerDates : public QObject {
     // Puts the focus into a box with a click and types a whole date over it.
     bool TypeWhole(int i, const QString& typed) { return TypeFrom(i, kAll, false, typed); }
 
+    // Gives box `i` what a user does, step by step: "click:N" clicks before the character N of
+    // its text, "dclick:N" double-clicks the character N; a step that begins with a capital is
+    // a key with its modifiers ("End", "Shift+Left", "Ctrl+V"), or a modifier pressed alone
+    // ("Shift", "Ctrl", "Alt"); any other step is typed.
+    void Do(int i, const QStringList& steps)
+    {
+        static const QMap<QString, Qt::Key> alone = {
+            {QStringLiteral("Shift"), Qt::Key_Shift}, {QStringLiteral("Ctrl"), Qt::Key_Control}, {QStringLiteral("Alt"), Qt::Key_Alt}};
+        for (const QString& step : steps) {
+            if (step.startsWith(QLatin1String("click:")) || step.startsWith(QLatin1String("dclick:"))) {
+                const int pos = step.section(u':', 1).toInt();
+                if (step.startsWith(u'd'))
+                    DoubleClickAt(i, pos);
+                else
+                    ClickAt(i, pos);
+                QVERIFY2(QTest::qWaitFor([&] { return box(i)->hasFocus(); }, kPatienceMs), qPrintable(step));
+            } else if (alone.contains(step)) {
+                Key(&window(), alone.value(step));
+            } else if (step.at(0).isUpper()) {
+                const QKeySequence key(step, QKeySequence::PortableText);
+                QVERIFY2(key.count() == 1, qPrintable(step));
+                Key(&window(), key[0].key(), key[0].keyboardModifiers());
+            } else {
+                Type(&window(), step);
+            }
+        }
+    }
+
 private slots:
     void initTestCase()
     {
@@ -225,6 +322,9 @@ private slots:
     void init()
     {
         platform::Clock::Set(kNow);
+        // Qt Test runs no cleanup() after an init() that failed: the window of such a row is
+        // closed here, before the next one is made, so that the next one finds its lock free.
+        m_window.reset();
         m_window = MakeWindow(m_installation->ProgramFolder(), m_lock.path());
         QVERIFY(StartActiveWindow(*m_window));
         box(0)->setFocus();
@@ -908,10 +1008,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), selected, kPatienceMs);
         Type(&window(), retyped);
         QCOMPARE(box(0)->text(), shown);
-        QCoreApplication::processEvents();
-        QCOMPARE(boxes.texts, QStringList());
-        Key(&window(), Qt::Key_Tab);
-        EntryEnded(boxes, expected, shown, today);
+        LeftWithTab(boxes, expected, shown, today);
     }
 
     // Delete removes the digit after the caret, which shows "_", and the caret stays there:
@@ -956,10 +1053,57 @@ private slots:
             }
             QCOMPARE(box(0)->text(), shown.at(i));
         }
-        QCoreApplication::processEvents();
-        QCOMPARE(boxes.texts, QStringList());
-        Key(&window(), Qt::Key_Tab);
-        EntryEnded(boxes, expected, shown.last(), before);
+        LeftWithTab(boxes, expected, shown.last(), before);
+    }
+
+    // Where the next digit goes: on where the last edit (a digit typed, a digit removed) left the
+    // caret, or, in a part that a click, Home, End, Left or Right (Shift with them too) put the
+    // caret in, from the part's start, typed anew. A key that changes nothing in the text and
+    // does not move the caret (Delete or BackSpace with nothing to remove, a copy, a modifier
+    // pressed alone) leaves it as it was.
+    void whereTheNextDigitGoes_data()
+    {
+        QTest::addColumn<QStringList>("steps");  // given to 04/11/2026 (see Do)
+        QTest::addColumn<QString>("shown");
+        using L = QStringList;
+        // Keys that change nothing.
+        QTest::newRow("End, Delete, 2025") << L{"click:1", "End", "Delete", "2025"} << "04/11/2025";
+        QTest::newRow("End, Delete, 9") << L{"click:1", "End", "Delete", "9"} << "04/11/9___";
+        QTest::newRow("Home, BackSpace, 5") << L{"click:4", "Home", "BackSpace", "5"} << "05/11/2026";
+        QTest::newRow("before a slash, Delete, 5") << L{"click:2", "Delete", "5"} << "05/11/2026";
+        QTest::newRow("1, Shift alone, 5") << L{"dclick:0", "1", "Shift", "5"} << "15/11/2026";
+        QTest::newRow("1, Ctrl alone, 5") << L{"dclick:0", "1", "Ctrl", "5"} << "15/11/2026";
+        QTest::newRow("1, Alt alone, 5") << L{"dclick:0", "1", "Alt", "5"} << "15/11/2026";
+        QTest::newRow("20 in the year, Shift alone, 25") << L{"dclick:7", "20", "Shift", "25"} << "04/11/2025";
+        QTest::newRow("1, Ctrl+C, 5") << L{"dclick:0", "1", "Ctrl+C", "5"} << "15/11/2026";
+        QTest::newRow("1, a blank deleted, 5") << L{"dclick:0", "1", "Delete", "5"} << "15/11/2026";
+        QTest::newRow("1, Undo with nothing to take back, 5") << L{"dclick:0", "1", "Ctrl+Z", "Ctrl+Z", "5"} << "05/11/2026";
+        // Keys that put the caret in a part: it is typed anew, even where the caret was already.
+        QTest::newRow("End, 9") << L{"click:1", "End", "9"} << "04/11/9___";
+        QTest::newRow("the year typed full, End, 9") << L{"dclick:7", "2025", "End", "9"} << "04/11/9___";
+        QTest::newRow("a click, 5") << L{"click:1", "5"} << "05/11/2026";
+        QTest::newRow("1, a click at the caret, 5") << L{"dclick:0", "1", "click:1", "5"} << "05/11/2026";
+        QTest::newRow("1, Home, 5") << L{"dclick:0", "1", "Home", "5"} << "05/11/2026";
+        QTest::newRow("Home, Home, 5") << L{"click:4", "Home", "Home", "5"} << "05/11/2026";
+        QTest::newRow("1, Left, 5") << L{"dclick:0", "1", "Left", "5"} << "05/11/2026";
+        QTest::newRow("1 in the month, Right, 5") << L{"dclick:3", "1", "Right", "5"} << "04/1_/5___";
+        QTest::newRow("Home, Shift+Left, 5") << L{"click:4", "Home", "Shift+Left", "5"} << "05/11/2026";
+        QTest::newRow("1, Shift+Right, 5") << L{"dclick:0", "1", "Shift+Right", "5"} << "15/11/2026";
+        // Edits: the next digit goes on where they left the caret.
+        QTest::newRow("Delete, 5") << L{"click:1", "Delete", "5"} << "05/11/2026";
+        QTest::newRow("after a slash, BackSpace, 7") << L{"click:3", "BackSpace", "7"} << "07/11/2026";
+        QTest::newRow("1, 2 in the day") << L{"dclick:0", "1", "2"} << "12/11/2026";
+        QTest::newRow("1, Undo, Redo, 5") << L{"dclick:0", "1", "Ctrl+Z", "Ctrl+Shift+Z", "5"} << "15/11/2026";
+    }
+    void whereTheNextDigitGoes()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, shown);
+        OnTheDay(0, QDate(2026, 12, 11), QDate(2026, 11, 4));
+        Do(0, steps);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(box(0)->text(), shown);
     }
 
     // Ctrl+Z takes back the entry's edits and Ctrl+Shift+Z (or Ctrl+Y) makes them again, as in
@@ -1008,10 +1152,7 @@ private slots:
         QCOMPARE(box(0)->text(), shown);
         Key(&window(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(box(0)->text(), beforeText);
-        QCoreApplication::processEvents();
-        QCOMPARE(boxes.texts, QStringList());
-        Key(&window(), Qt::Key_Tab);
-        EntryEnded(boxes, before, QString(), before);
+        LeftWithTab(boxes, before, QString(), before);
     }
 
     // The box's menu has Undo and Redo, each enabled when there is something to take back or to
@@ -1281,33 +1422,49 @@ private slots:
 
     // Leaving the window for another one is not leaving the box: the entry under way, its mask
     // and its caret stay as they were, nothing is said meanwhile, and what is typed on coming
-    // back goes on with it. The check is made when the box itself is left.
+    // back goes on with it: a digit in the middle of a part goes on in that part. The check is
+    // made when the box itself is left. The switch is a click on the other window and the
+    // window made active again as a click on its title bar does, or the window manager's own
+    // Alt+Tab both ways, whose Alt comes to the window before the window manager takes the keys.
     void windowSwitchKeepsTheEntry_data()
     {
         QTest::addColumn<bool>("otherProgram");  // else another window of this program
-        QTest::addColumn<bool>("whole");         // typed over the selected box, else from the day
-        QTest::addColumn<QString>("before");     // typed before the switch
+        QTest::addColumn<bool>("altTab");        // the window manager's Alt+Tab, else clicks
+        QTest::addColumn<QStringList>("before"); // given to the box on 11/12/2026 before the switch (see Do)
         QTest::addColumn<QString>("shown");      // the box's text meanwhile
         QTest::addColumn<QString>("after");      // typed after it, then Tab
         QTest::addColumn<QDate>("expected");     // invalid: refused when the box is left
         QTest::addColumn<QString>("said");       // the text the refusal names
-        for (const bool otherProgram : {true, false}) {
-            const char* other = otherProgram ? "another program" : "a window of this program";
-            QTest::addRow("%s, the day half typed", other)
-                << otherProgram << false << "2" << "2_/12/2026" << "5/11/2026" << QDate(2026, 11, 25) << "";
-            QTest::addRow("%s, parts that give no date yet", other)
-                << otherProgram << false << "01/0" << "01/0_/2026" << "1/2026" << QDate(2026, 1, 1) << "";
-            QTest::addRow("%s, a whole date half typed", other)
-                << otherProgram << true << "24/1" << "24/1" << "1/2026" << QDate(2026, 11, 24) << "";
-            QTest::addRow("%s, parts that give no date, then Tab", other)
-                << otherProgram << false << "01/0" << "01/0_/2026" << "" << QDate() << "01/0_/2026";
+        using L = QStringList;
+        for (const bool altTab : {false, true}) {
+            for (const bool otherProgram : {true, false}) {
+                const QByteArray name = QByteArray(altTab ? "Alt+Tab, " : "clicks, ") +
+                                        (otherProgram ? "another program" : "a window of this program");
+                const char* other = name.constData();
+                QTest::addRow("%s, the day half typed", other)
+                    << otherProgram << altTab << L{"click:0", "2"} << "2_/12/2026" << "5/11/2026" << QDate(2026, 11, 25) << "";
+                QTest::addRow("%s, parts that give no date yet", other)
+                    << otherProgram << altTab << L{"click:0", "01/0"} << "01/0_/2026" << "1/2026" << QDate(2026, 1, 1) << "";
+                QTest::addRow("%s, a whole date half typed", other)
+                    << otherProgram << altTab << L{"click:0", "Ctrl+A", "24/1"} << "24/1" << "1/2026" << QDate(2026, 11, 24) << "";
+                QTest::addRow("%s, parts that give no date, then Tab", other)
+                    << otherProgram << altTab << L{"click:0", "01/0"} << "01/0_/2026" << "" << QDate() << "01/0_/2026";
+            }
+            const bool otherProgram = true;
+            const char* how = altTab ? "Alt+Tab" : "clicks";
+            QTest::addRow("%s, another program, a digit in the double-clicked day", how)
+                << otherProgram << altTab << L{"dclick:0", "1"} << "1_/12/2026" << "5/11" << QDate(2026, 11, 15) << "";
+            QTest::addRow("%s, another program, a digit in the day after Home", how)
+                << otherProgram << altTab << L{"click:4", "Home", "2"} << "2_/12/2026" << "8/11" << QDate(2026, 11, 28) << "";
+            QTest::addRow("%s, another program, two digits in the year", how)
+                << otherProgram << altTab << L{"dclick:7", "19"} << "11/12/19__" << "99" << QDate(1999, 12, 11) << "";
         }
     }
     void windowSwitchKeepsTheEntry()
     {
         QFETCH(bool, otherProgram);
-        QFETCH(bool, whole);
-        QFETCH(QString, before);
+        QFETCH(bool, altTab);
+        QFETCH(QStringList, before);
         QFETCH(QString, shown);
         QFETCH(QString, after);
         QFETCH(QDate, expected);
@@ -1330,32 +1487,42 @@ private slots:
         }
         QVERIFY(ActivateWindow(window().winId()));
         QTRY_VERIFY_WITH_TIMEOUT(window().isActiveWindow(), kPatienceMs);
+        QVERIFY2(ActiveForTheWindowManager(window().winId()), "the window manager did not take the log window as the active one");
 
         BoxRecorder boxes;
-        if (whole) {
-            QVERIFY(TypeWhole(0, before));
-        } else {
-            ClickAt(0, 0);
-            QTRY_VERIFY_WITH_TIMEOUT(box(0)->hasFocus(), kPatienceMs);
-            Type(&window(), before);
-        }
+        Do(0, before);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(box(0)->text(), shown);
         const int caret = editOf(0)->cursorPosition();
 
-        // Away: the other window is clicked and becomes the active one.
-        QVERIFY(ClickWindow(other));
-        QTRY_VERIFY_WITH_TIMEOUT(!window().isActiveWindow() && QGuiApplication::focusWindow() != window().windowHandle(),
-                                 kPatienceMs);
-        if (!otherProgram)
-            QTRY_VERIFY_WITH_TIMEOUT(ownWindow.isActiveWindow(), kPatienceMs);
+        // Away: the other window becomes the active one.
+        if (altTab) {
+            const QByteArray failed = AltTab();
+            QVERIFY2(failed.isEmpty(), failed.constData());
+        } else {
+            QVERIFY(ClickWindow(other));
+        }
+        if (!QTest::qWaitFor([&] { return !window().isActiveWindow() && QGuiApplication::focusWindow() != window().windowHandle(); },
+                             kPatienceMs))
+            QFAIL("the log window stayed the active one; " + WindowManagerState());
+        if (!otherProgram && !QTest::qWaitFor([&] { return ownWindow.isActiveWindow(); }, kPatienceMs))
+            QFAIL("the other window of this program did not become the active one; " + WindowManagerState());
+        QVERIFY2(ActiveForTheWindowManager(other), "the window manager did not take the other window as the active one");
         QCoreApplication::processEvents();  // what the switch set going has run
         QCOMPARE(boxes.texts, QStringList());
         QCOMPARE(box(0)->text(), shown);
         QVERIFY(window().focusWidget() == box(0) || box(0)->isAncestorOf(window().focusWidget()));
 
-        // Back: the window made active again, as a click on its title bar does.
-        QVERIFY(ActivateWindow(window().winId()));
-        QTRY_VERIFY_WITH_TIMEOUT(window().isActiveWindow() && box(0)->hasFocus(), kPatienceMs);
+        // Back: the window made active again.
+        if (altTab) {
+            const QByteArray failed = AltTab();
+            QVERIFY2(failed.isEmpty(), failed.constData());
+        } else {
+            QVERIFY(ActivateWindow(window().winId()));
+        }
+        if (!QTest::qWaitFor([&] { return window().isActiveWindow() && box(0)->hasFocus(); }, kPatienceMs))
+            QFAIL("the log window did not become the active one again, with the focus in the box; " + WindowManagerState());
         QCoreApplication::processEvents();
         QCOMPARE(boxes.texts, QStringList());
         QCOMPARE(box(0)->text(), shown);
@@ -1405,6 +1572,16 @@ private:
         QCOMPARE(box(index)->text(), kept.toString(QStringLiteral("dd/MM/yyyy")));
     }
 
+    // The first box left with Tab once nothing has been said while its entry went on; its entry
+    // ended as EntryEnded says.
+    void LeftWithTab(const BoxRecorder& boxes, const QDate& expected, const QString& typed, const QDate& kept)
+    {
+        QCoreApplication::processEvents();  // what the keys set going has run
+        QCOMPARE(boxes.texts, QStringList());
+        Key(&window(), Qt::Key_Tab);
+        EntryEnded(boxes, expected, typed, kept);
+    }
+
     // How an entry of the first box ended: the date `expected` taken and the focus gone on to
     // the second box without a word; or, when `expected` is invalid, "`typed` is not a date"
     // said once, and the box keeping the date it held (`kept`) and the cursor.
@@ -1422,6 +1599,23 @@ private:
         QVERIFY(box(0)->hasFocus());
         QCOMPARE(box(0)->date(), kept);
         QCOMPARE(box(0)->text(), kept.toString(QStringLiteral("dd/MM/yyyy")));
+    }
+
+    // Puts a text on the clipboard; false when it did not get there.
+    static bool OnTheClipboard(const QString& text)
+    {
+        QGuiApplication::clipboard()->setText(text);
+        return QTest::qWaitFor([&] { return QGuiApplication::clipboard()->text() == text; }, kPatienceMs);
+    }
+
+    // Pastes the clipboard into box `index` with Paste in its menu, or else with Ctrl+V; false
+    // when the menu offered no Paste.
+    bool PasteInto(int index, bool menu)
+    {
+        if (menu)
+            return ChooseInMenu(index, QStringLiteral("Paste"));
+        Key(&window(), Qt::Key_V, Qt::ControlModifier);
+        return true;
     }
 
     // Opens the menu of a right click on box `index` and chooses the action whose caption
@@ -1464,21 +1658,24 @@ private:
 private slots:
     // --- pasted dates -----------------------------------------------------------------------
 
-    // A text pasted over the selected box (Ctrl+V, or Paste in the box's menu) is the same as
-    // its characters typed: what typing leaves out the paste leaves out, nothing is said at the
-    // paste, and the box shows the text as typed until the entry ends; then the same forms are
-    // taken, and one that is no date is said and leaves the box its date and the cursor.
+    // A text pasted (Ctrl+V, or Paste in the box's menu) is the same as its characters typed:
+    // what typing leaves out the paste leaves out, nothing is said at the paste, and the box
+    // shows the text as typed until the entry ends; then the same forms are taken, and one that
+    // is no date is said and leaves the box its date and the cursor. A paste that holds more
+    // than the part with the caret (a separator, or more digits than the part has places) is a
+    // whole date: it goes over the whole box as over the selected box (Ctrl+A), wherever the
+    // caret was, so that the same text gives the same date or the same refusal. Digits that fit
+    // the part are typed into it. Either way Ctrl+Z takes the paste back.
     void pasteIsReadAsTyped_data()
     {
-        QTest::addColumn<QString>("way");  // "typed", "Ctrl+V", "menu"
+        QTest::addColumn<QStringList>("from");  // given to the box on 11/12/2026 (see Do)
+        QTest::addColumn<QString>("way");       // "typed", "Ctrl+V", "menu"
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");   // what the box shows after it
         QTest::addColumn<QDate>("expected");  // invalid: refused
-        const struct {
-            const char* text;
-            const char* shown;
-            QDate expected;
-        } cases[] = {
+        using L = QStringList;
+        const L all{"click:1", "Ctrl+A"}, home{"click:4", "Home"}, day{"click:1"}, year{"dclick:7"};
+        const PastedText overTheBox[] = {
             {"31/04/2026", "31/04/2026", QDate()},
             {"31/02/2026", "31/02/2026", QDate()},
             {"31/11/2026", "31/11/2026", QDate()},
@@ -1490,34 +1687,64 @@ private slots:
             {"abc", "11/12/2026", QDate(2026, 12, 11)},
         };
         for (const char* way : {"typed", "Ctrl+V", "menu"})
-            for (const auto& c : cases)
-                QTest::addRow("%s, %s", c.text, way) << way << c.text << c.shown << c.expected;
+            for (const auto& c : overTheBox)
+                QTest::addRow("Ctrl+A, %s, %s", c.text, way) << all << way << c.text << c.shown << c.expected;
+        // Whole dates, pasted from a part as over the selected box.
+        const struct {
+            const char* name;
+            QStringList steps;
+        } parts[] = {{"Home", home}, {"a click in the day", day}, {"the year double-clicked", year}};
+        const PastedText wholes[] = {
+            {"2026-11-04", "2026-11-04", QDate()},
+            {"1234567890123", "1234567890123", QDate()},
+            {"04/11/2026", "04/11/2026", QDate(2026, 11, 4)},
+            {"04112026", "04112026", QDate(2026, 11, 4)},
+            {"24 Nov 2026", "242026", QDate()},
+        };
+        for (const auto& part : parts)
+            for (const auto& whole : wholes)
+                QTest::addRow("%s, %s, Ctrl+V", part.name, whole.text)
+                    << part.steps << "Ctrl+V" << whole.text << whole.shown << whole.expected;
+        QTest::newRow("Home, 1234567890123, menu") << home << "menu" << "1234567890123" << "1234567890123" << QDate();
+        QTest::newRow("Home, 123, more than the day's places") << home << "Ctrl+V" << "123" << "123" << QDate();
+        QTest::newRow("the year double-clicked, 20251, more than its places")
+            << year << "Ctrl+V" << "20251" << "20251" << QDate();
+        // Digits that fit the part are typed into it.
+        QTest::newRow("Home, 10, Ctrl+V") << home << "Ctrl+V" << "10" << "10/12/2026" << QDate(2026, 12, 10);
+        QTest::newRow("Home, 10, menu") << home << "menu" << "10" << "10/12/2026" << QDate(2026, 12, 10);
+        QTest::newRow("a click in the day, 7") << day << "Ctrl+V" << "7" << "07/12/2026" << QDate(2026, 12, 7);
+        QTest::newRow("the year double-clicked, 2025") << year << "Ctrl+V" << "2025" << "11/12/2025" << QDate(2025, 12, 11);
+        QTest::newRow("the month clicked, 1") << L{"click:3"} << "Ctrl+V" << "1" << "11/1_/2026" << QDate(2026, 1, 11);
+        QTest::newRow("Home, 1 0 with spaces and a newline") << home << "Ctrl+V" << " 1 0\n" << "10/12/2026"
+                                                              << QDate(2026, 12, 10);
+        QTest::newRow("Home, abc") << home << "Ctrl+V" << "abc" << "11/12/2026" << QDate(2026, 12, 11);
     }
     void pasteIsReadAsTyped()
     {
+        QFETCH(QStringList, from);
         QFETCH(QString, way);
         QFETCH(QString, text);
         QFETCH(QString, shown);
         QFETCH(QDate, expected);
         const QDate today = OnTheDay();
-        QGuiApplication::clipboard()->setText(text);
-        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), text, kPatienceMs);
+        QVERIFY(OnTheClipboard(text));
         BoxRecorder boxes;
-
-        QVERIFY(Enter(0, QDateTimeEdit::DaySection));
-        Key(&window(), Qt::Key_A, Qt::ControlModifier);
+        Do(0, from);
+        if (QTest::currentTestFailed())
+            return;
+        const QString before = box(0)->text();
         if (way == QLatin1String("typed"))
             Type(&window(), text);
-        else if (way == QLatin1String("Ctrl+V"))
-            Key(&window(), Qt::Key_V, Qt::ControlModifier);
         else
-            QVERIFY(ChooseInMenu(0, QStringLiteral("Paste")));
-
+            QVERIFY(PasteInto(0, way == QLatin1String("menu")));
         QCOMPARE(box(0)->text(), shown);
-        QCoreApplication::processEvents();
-        QCOMPARE(boxes.texts, QStringList());
-        Key(&window(), Qt::Key_Tab);
-        EntryEnded(boxes, expected, shown, today);
+        // Taken back and made again.
+        Key(&window(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(box(0)->text(), before);
+        Key(&window(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(box(0)->text(), shown);
+
+        LeftWithTab(boxes, expected, shown, today);
         if (QTest::currentTestFailed() || expected.isValid())
             return;
         // The next Tab leaves the box with its date.
@@ -1525,6 +1752,60 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(box(1)->hasFocus(), kPatienceMs);
         QCOMPARE(box(0)->date(), today);
         QCOMPARE(boxes.texts.size(), 1);
+    }
+
+    // --- what a refusal says ----------------------------------------------------------------
+
+    // A date before the box's first date is a date: the refusal says that it comes before the
+    // first, naming it; a text that is no date is said to be none. A long text is quoted cut
+    // short, with "…" where it was cut.
+    void refusalSaysWhy_data()
+    {
+        QTest::addColumn<QStringList>("steps");  // given to the box on 01/12/2026 (see Do)
+        QTest::addColumn<QString>("clipboard");  // pasted by a "Ctrl+V" step
+        QTest::addColumn<QString>("said");       // "": taken
+        using L = QStringList;
+        const QString notADate = QStringLiteral(" is not a date. Type a date as dd/mm/yyyy or dd/mm/yy.");
+        const QString beforeFirst = QStringLiteral(" is before 14/09/1752, the first date the box takes.");
+        const L all{"click:1", "Ctrl+A"};
+        const QString digits300 = QStringLiteral("1234567890").repeated(30);
+        const QString chars40 = QStringLiteral("1234567890").repeated(4);
+        QTest::newRow("01/01/1700 over the box") << (all + L{"01/01/1700"}) << "" << "01/01/1700" + beforeFirst;
+        QTest::newRow("13091752 over the box") << (all + L{"13091752"}) << "" << "13091752" + beforeFirst;
+        QTest::newRow("1700 typed into the year") << L{"dclick:7", "1700"} << "" << "01/12/1700" + beforeFirst;
+        QTest::newRow("0001 typed into the year") << L{"dclick:7", "0001"} << "" << "01/12/0001" + beforeFirst;
+        QTest::newRow("14/09/1752, the first date") << (all + L{"14/09/1752"}) << "" << "";
+        QTest::newRow("31/02/2026") << (all + L{"31/02/2026"}) << "" << "31/02/2026" + notADate;
+        QTest::newRow("00/00/0000") << (all + L{"00/00/0000"}) << "" << "00/00/0000" + notADate;
+        QTest::newRow("300 digits pasted") << (all + L{"Ctrl+V"}) << digits300 << digits300.left(40) + u'…' + notADate;
+        QTest::newRow("41 digits pasted") << (all + L{"Ctrl+V"}) << chars40 + u'1' << chars40 + u'…' + notADate;
+        QTest::newRow("40 digits pasted, quoted whole") << (all + L{"Ctrl+V"}) << chars40 << chars40 + notADate;
+    }
+    void refusalSaysWhy()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, clipboard);
+        QFETCH(QString, said);
+        const QDate before(2026, 12, 1);
+        OnTheDay(0, QDate(2026, 12, 11), before);
+        if (!clipboard.isEmpty())
+            QVERIFY(OnTheClipboard(clipboard));
+        BoxRecorder boxes;
+        Do(0, steps);
+        if (QTest::currentTestFailed())
+            return;
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.texts, QStringList());
+        Key(&window(), Qt::Key_Tab);
+        if (said.isEmpty()) {
+            QVERIFY2(QTest::qWaitFor([&] { return box(1)->hasFocus(); }, kPatienceMs), "the box was not left");
+            QCOMPARE(boxes.texts, QStringList());
+            return;
+        }
+        QVERIFY2(QTest::qWaitFor([&] { return !boxes.texts.isEmpty(); }, kPatienceMs), "nothing was said");
+        QCOMPARE(boxes.texts, QStringList{said});
+        QVERIFY(box(0)->hasFocus());
+        QCOMPARE(box(0)->date(), before);
     }
 };
 

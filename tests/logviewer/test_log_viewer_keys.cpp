@@ -5,6 +5,7 @@
 // through.
 #include "Patience.h"
 #include "ViewerTestSupport.h"
+#include "UnansweredBoxes.h"
 #include "WindowInput.h"
 
 #include "clock/Clock.h"
@@ -86,6 +87,9 @@ struct MemoSession {
 class TestLogViewerKeys : public QObject {
     Q_OBJECT
 
+    // A box no one answers fails the test at once rather than hold it up.
+    windowtest::UnansweredBoxes m_unansweredBoxes;
+
     QTemporaryDir m_home;
     std::unique_ptr<Installation> m_installation;
     QTemporaryDir m_lock;
@@ -125,6 +129,9 @@ private slots:
     void init()
     {
         platform::Clock::Set(kNow);
+        // Qt Test runs no cleanup() after an init() that failed: the window of such a row is
+        // closed here, before the next one is made, so that the next one finds its lock free.
+        m_window.reset();
         m_window = MakeWindow(m_installation->ProgramFolder(), m_lock.path());
         QVERIFY(StartActiveWindow(*m_window));
         QVERIFY(LoadRows());

@@ -449,6 +449,66 @@ QStringList TakeReplies(QByteArray& received)
     return replies;
 }
 
+BackgroundReader::~BackgroundReader()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void BackgroundReader::Add(const QString& name, int descriptor)
+{
+    m_connections.push_back({name, descriptor, {}, false});
+}
+
+void BackgroundReader::Start()
+{
+    m_thread = std::thread([this] { Run(); });
+}
+
+void BackgroundReader::Run()
+{
+    while (!m_stop) {
+        std::vector<pollfd> watches;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            for (const Connection& connection : m_connections)
+                if (!connection.ended)
+                    watches.push_back({connection.descriptor, POLLIN, 0});
+        }
+        if (watches.empty())
+            return;
+        ::poll(watches.data(), nfds_t(watches.size()), 50);
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        for (Connection& connection : m_connections) {
+            if (connection.ended)
+                continue;
+            bool ended = false;
+            connection.received += ReadWaiting(connection.descriptor, &ended);
+            connection.ended = ended;
+        }
+    }
+}
+
+QStringList BackgroundReader::Open() const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    QStringList open;
+    for (const Connection& connection : m_connections)
+        if (!connection.ended)
+            open << connection.name;
+    return open;
+}
+
+QByteArray BackgroundReader::Received(const QString& name) const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    for (const Connection& connection : m_connections)
+        if (connection.name == name)
+            return connection.received;
+    return {};
+}
+
 int ConnectRaw(quint16 port, bool ipv6, int receiveBuffer)
 {
     const int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -17,8 +17,11 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include <sys/types.h>
 #include <vector>
@@ -204,6 +207,36 @@ QByteArray ReadWaitingTo(int descriptor, Ending* ending, qsizetype limit = 0);
 // Reads a reply at a steady pace, `perStep` bytes every `stepMs` at most, until its "<EOF>", the
 // end of the connection or the time; `closed` tells whether the connection ended.
 QByteArray ReadSteadily(int descriptor, qsizetype perStep, int stepMs, bool* closed, int timeoutMs);
+// Reads connections on a thread of its own, each until its peer ends it, so that the reading goes
+// on whatever the test's own thread is doing: on a busy machine that thread may be held up for
+// longer than a short send time-out, after which a connection that took nothing is dropped.
+class BackgroundReader {
+public:
+    BackgroundReader() = default;
+    ~BackgroundReader();
+    BackgroundReader(const BackgroundReader&) = delete;
+    BackgroundReader& operator=(const BackgroundReader&) = delete;
+    // The connections to read, each by a name of its own; before Start.
+    void Add(const QString& name, int descriptor);
+    void Start();
+    // The names of the connections not ended yet.
+    QStringList Open() const;
+    // What a connection has brought so far.
+    QByteArray Received(const QString& name) const;
+
+private:
+    struct Connection {
+        QString name;
+        int descriptor = -1;
+        QByteArray received;
+        bool ended = false;
+    };
+    void Run();
+    mutable std::mutex m_mutex;
+    std::vector<Connection> m_connections;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
 // A plain client socket (blocking) connected to `port` from 127.0.0.1, or from ::1 when `ipv6`,
 // with a receive buffer of `receiveBuffer` bytes when it is set (the system raises it to its
 // least); -1 when it cannot connect.

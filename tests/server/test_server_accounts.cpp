@@ -16,7 +16,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
 #include <QTest>
+
+#include <optional>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -100,8 +103,28 @@ bool MakeLink(const QString& path, const QString& target, uid_t owner)
            && ::lchown(name.constData(), owner, owner) == 0;
 }
 
-// What a lock of a copy on another host holds: the program never takes it for a stale one.
+// What a lock of a copy on another host holds.
 const QByteArray kLockText = "1\nCorvantis\nsomehost\n";
+
+// Whether the process holds a lock (flock or fcntl) on the file at `path`, as /proc/locks tells:
+// read only, so that looking takes no lock that a copy starting meanwhile would meet.
+bool HoldsLock(qint64 pid, const QString& path)
+{
+    struct stat status {};
+    if (pid <= 0 || ::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return false;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    // "1: FLOCK  ADVISORY  WRITE 1234 fe:00:10953527 0 EOF": the holder, then device:inode.
+    const QByteArray inode = ':' + QByteArray::number(quint64(status.st_ino));
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 5 && fields.at(4).toLongLong() == pid && fields.at(5).endsWith(inode))
+            return true;
+    }
+    return false;
+}
 }  // namespace
 
 Q_DECLARE_METATYPE(Program)
@@ -118,7 +141,7 @@ class ServerAccountTest : public QObject {
 
     // A copy of the program on an installation of its own, started with `environment`; when
     // `account` is not this process's, as that account (its installation and home handed over
-    // to it). The server listens on a port of its own.
+    // to it), and with the umask `mask` when it is given. The server listens on a port of its own.
     struct Copy {
         std::unique_ptr<ListeningProgram> server;
         std::unique_ptr<Installation> viewerInstallation;
@@ -127,7 +150,8 @@ class ServerAccountTest : public QObject {
         ServerProcess& Process() { return server ? server->server : *viewer; }
         const Installation& Files() const { return server ? server->installation : *viewerInstallation; }
     };
-    Copy StartCopy(Program program, const QProcessEnvironment& environment, uid_t account)
+    Copy StartCopy(Program program, const QProcessEnvironment& environment, uid_t account,
+                   std::optional<mode_t> mask = std::nullopt)
     {
         Copy copy;
         if (program == Program::Server) {
@@ -138,15 +162,23 @@ class ServerAccountTest : public QObject {
             copy.viewer = std::make_unique<ServerProcess>(*copy.viewerInstallation, QStringLiteral(LODREVIN_BINARY),
                                                           QStringLiteral("Lodrevin"));
         }
+        // The folder of the text log, made by the program itself, would take the umask's mode:
+        // made here, so that the server says when it listens.
+        if (mask)
+            QDir().mkpath(copy.Files().ProgramFolder() + QStringLiteral("/LogFiles"));
         if (account != ::getuid()) {
             // The credentials the program's copy of the settings store takes from this one.
             QFile::setPermissions(platform::store::Location(QStringLiteral("Tessarin")),
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
             HandOver(copy.Files().Root(), account);
             HandOver(QFileInfo(copy.Process().TempFolder()).path(), account);
-            copy.Process().Process().setChildProcessModifier([account] {
+        }
+        if (account != ::getuid() || mask) {
+            copy.Process().Process().setChildProcessModifier([account, mask] {
+                if (mask)
+                    ::umask(*mask);
                 const gid_t group = account;
-                if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(account) != 0)
+                if (account != ::getuid() && (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(account) != 0))
                     ::_exit(127);
             });
         }
@@ -198,13 +230,14 @@ class ServerAccountTest : public QObject {
         return environment;
     }
 
-    // Waits until a copy runs on: its lock is at `lock` and, for the server, it answers a login.
+    // Waits until a copy runs on: it holds its lock at `lock` and, for the server, it answers a
+    // login.
     static bool Runs(Copy& copy, const QString& lock)
     {
         ServerProcess& process = copy.Process();
-        const bool locked = QTest::qWaitFor([&] { return QFileInfo::exists(lock) || process.Process().state() == QProcess::NotRunning; },
-                                            20000)
-                            && QFileInfo::exists(lock) && process.Process().state() == QProcess::Running;
+        const auto holds = [&] { return HoldsLock(process.Process().processId(), lock); };
+        const bool locked = QTest::qWaitFor([&] { return holds() || process.Process().state() == QProcess::NotRunning; }, 20000)
+                            && holds() && process.Process().state() == QProcess::Running;
         if (!locked) {
             qWarning("%s", qPrintable(process.Output()));
             return false;
@@ -392,6 +425,9 @@ private slots:
             row("a link to nowhere") << program << "link to nowhere" << "" << folderOfOwn + "(a symbolic link).";
             row("a link to the account's folder") << program << "link to own" << "" << folderOfOwn + "(a symbolic link).";
             row("the account's folder open to others") << program << "open folder" << "" << folderOfOwn + "(mode 0755, not 0700).";
+            // Made so by another program, or by hand: the program never changes a folder it did
+            // not make.
+            row("the account's folder without write") << program << "read-only folder" << "" << folderOfOwn + "(mode 0500, not 0700).";
             row("another account's lock file in it") << program << "lock file of another" << "" << fileOfOwn + "(owned by uid %other).";
             row("a link as the lock file") << program << "lock link" << "" << fileOfOwn + "(a symbolic link).";
             row("CORVANTIS_LOCK_DIR, another account's folder") << program << "folder of another" << "planted"
@@ -443,6 +479,8 @@ private slots:
             QVERIFY(MakeLink(folder, ownFolder, m_account));
         } else if (place == QStringLiteral("open folder")) {
             QVERIFY(MakeFolder(folder, m_account, 0755));
+        } else if (place == QStringLiteral("read-only folder")) {
+            QVERIFY(MakeFolder(folder, m_account, 0500));
         } else if (place == QStringLiteral("lock file of another")) {
             QVERIFY(MakeFolder(folder, m_account, 0700));
             QVERIFY(MakeFile(file, m_other, kLockText));
@@ -510,6 +548,85 @@ private slots:
         }
         QVERIFY(Runs(one, firstFolder + QLatin1Char('/') + LockName(program)));
         QVERIFY(QDir(temp).entryList({QStringLiteral("*.lock")}, QDir::AllEntries | QDir::Hidden | QDir::System).isEmpty());
+    }
+
+    // A umask that takes the owner's bits away (0277) does not shape the lock folder the program
+    // makes: it is the account's, mode 0700, and it serves the copies started after it with any
+    // umask, the second of two still refused.
+    void umaskTakesNoBitsOfTheFolderMade_data()
+    {
+        QTest::addColumn<Program>("program");
+        QTest::addColumn<bool>("variable");  // the folder named by CORVANTIS_LOCK_DIR, else /tmp/corvantis-<uid>
+        QTest::newRow("server, the account's folder") << Program::Server << false;
+        QTest::newRow("server, CORVANTIS_LOCK_DIR") << Program::Server << true;
+        QTest::newRow("viewer, the account's folder") << Program::Viewer << false;
+        QTest::newRow("viewer, CORVANTIS_LOCK_DIR") << Program::Viewer << true;
+    }
+    void umaskTakesNoBitsOfTheFolderMade()
+    {
+        QFETCH(Program, program);
+        QFETCH(bool, variable);
+        if (::getuid() != 0)
+            QSKIP("the umask's bits are tried as a throwaway account, which needs root");
+        const QString folder = variable ? SharedFolder(QStringLiteral("locks")) + QStringLiteral("/lock") : DefaultFolder(m_account);
+        const QString lock = folder + QLatin1Char('/') + LockName(program);
+        QProcessEnvironment environment = DefaultPlace(QString(), QString());
+        if (variable)
+            environment.insert(QStringLiteral("CORVANTIS_LOCK_DIR"), folder);
+
+        Copy one = StartCopy(program, environment, m_account, 0277);
+        QVERIFY(Runs(one, lock));
+        QCOMPARE(Shape(folder), FolderShape(m_account, 0700));
+        Copy two = StartCopy(program, environment, m_account, 0022);
+        QVERIFY2(Refused(program, two.Process()), qPrintable(two.Process().Output()));
+
+        one.Process().Process().terminate();
+        QVERIFY2(one.Process().Process().waitForFinished(kPatienceMs), "the first copy did not end at SIGTERM");
+        Copy three = StartCopy(program, environment, m_account, 0022);
+        QVERIFY2(Runs(three, lock), qPrintable(three.Process().Output()));
+        QCOMPARE(Shape(folder), FolderShape(m_account, 0700));
+    }
+
+    // A lock file in the account's own folder that no running copy holds is no running copy,
+    // whatever it holds: an empty one (a crash on a full disk), another text, the lock of a copy
+    // on another host or of a process that is no copy. The copy started over it runs, and holds
+    // it: a second copy is refused. Once the copy is killed, the next one runs.
+    void lockFileNoCopyHolds_data()
+    {
+        QTest::addColumn<Program>("program");
+        QTest::addColumn<QByteArray>("text");
+        const QByteArray host = QSysInfo::machineHostName().toUtf8();
+        for (const Program program : {Program::Server, Program::Viewer}) {
+            const QString name = program == Program::Server ? QStringLiteral("server, ") : QStringLiteral("viewer, ");
+            const auto row = [&name](const char* what) -> QTestData& { return QTest::newRow(qPrintable(name + QString::fromLatin1(what))); };
+            row("empty") << program << QByteArray();
+            row("other text") << program << QByteArray("not a lock\n");
+            row("a copy's on another host") << program << kLockText;
+            row("a process's that is no copy") << program << "1\nCorvantis\n" + host + "\n";
+            row("a copy's that has ended") << program << "999999999\nCorvantis\n" + host + "\n";
+        }
+    }
+    void lockFileNoCopyHolds()
+    {
+        QFETCH(Program, program);
+        QFETCH(QByteArray, text);
+        const QString folder = CaseFolder(QStringLiteral("lock"));
+        const QString lock = folder + QLatin1Char('/') + LockName(program);
+        QVERIFY(MakeFolder(folder, ::getuid(), 0700));
+        QVERIFY(MakeFile(lock, ::getuid(), text));
+        QProcessEnvironment environment = DefaultPlace(QString(), QString());
+        environment.insert(QStringLiteral("CORVANTIS_LOCK_DIR"), folder);
+
+        Copy one = StartCopy(program, environment, ::getuid());
+        QVERIFY2(Runs(one, lock), qPrintable(one.Process().Output()));
+        QVERIFY2(!one.Process().Output().contains(QStringLiteral("already running")), qPrintable(one.Process().Output()));
+        Copy two = StartCopy(program, environment, ::getuid());
+        QVERIFY2(Refused(program, two.Process()), qPrintable(two.Process().Output()));
+
+        one.Process().Kill();
+        Copy three = StartCopy(program, environment, ::getuid());
+        QVERIFY2(Runs(three, lock), qPrintable(three.Process().Output()));
+        QVERIFY2(!three.Process().Output().contains(QStringLiteral("already running")), qPrintable(three.Process().Output()));
     }
 
     // A server that finds the request-log journal of its installation held by another program is

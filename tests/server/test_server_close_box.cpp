@@ -1,9 +1,9 @@
-// The real program's window closed by its close box under a window manager (Alt+F4, which the
-// manager turns into its close request): it asks nothing and ends with its closing line, status 0,
-// as always; but first, as Exit and the stop signals do, the replies already written go out,
-// within the same bounded wait.
+// The real program's window closed by its close box under a window manager (the manager's close
+// request, as its title bar's close button gives it): it asks nothing and ends with its closing
+// line, status 0, as always; but first, as Exit and the stop signals do, it stops accepting with
+// its line, and the replies already written go out, within the same bounded wait.
 #include "ServerTestSupport.h"
-#include "WindowInput.h"
+#include "WindowManagerClose.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -18,19 +18,19 @@ namespace {
 const QString kMobile1 = QStringLiteral("9000000001");
 const QString kClosing =
     QStringLiteral("Form is unloading by method : The user chose the Close command from the Control menu on the form.");
+// The close box's first line, as Exit's and the stop signals'.
+const QString kStopping = QStringLiteral("|Stop Accepting Connection for mobile clients.\r\n");
 
-// Closes the program's window as a user does: brought up (it starts minimised) and activated,
-// then Alt+F4, which the window manager takes and turns into its close request to the window.
-bool CloseBox(qint64 pid)
+// Empty when the program has taken the close request (its text log has the stop's first line
+// since `from`); otherwise says that it has not, with the end of the log.
+QString CloseNotTaken(const Installation& installation, qint64 from)
 {
-    QString windows;
-    if (!windowtest::XDoTool({QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
-                              QStringLiteral("^Tessarin Mobile SQL Client")},
-                             &windows))
-        return false;
-    const QString window = windows.section(QLatin1Char('\n'), 0, 0);
-    return windowtest::XDoTool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window})
-           && windowtest::XDoTool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")});
+    const QString log = installation.NewestLogTextFrom(from);
+    if (log.contains(kStopping))
+        return {};
+    return QStringLiteral("The close request did not reach the program: no \"Stop Accepting Connection\" line "
+                          "after it.\n")
+           + LastLinesShort(log);
 }
 }  // namespace
 
@@ -41,15 +41,38 @@ class ServerCloseBoxTest : public QObject {
     std::unique_ptr<VersionServer> m_versions;
 
     // Starts the program in its window with the send time-out given, and logs the mobile in.
-    bool StartLoggedIn(ListeningProgram& program, int timeoutMs)
+    // `window` takes the program's window, once the window manager has taken it in.
+    bool StartLoggedIn(ListeningProgram& program, int timeoutMs, quint64* window)
     {
         QProcessEnvironment environment;
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("CORVANTIS_RECEIVE_TIMEOUT_MS"), QString::number(timeoutMs));
         environment.insert(QStringLiteral("CORVANTIS_MAX_REQUEST_BYTES"), QString::number(8 * 1024 * 1024));
-        return program.Start(m_versions->BaseURL(), environment)
-               && Member(Exchange(program.port, LoginText(kMobile1, QStringLiteral("IMEI-1"))), QStringLiteral("Status"))
-                      == QStringLiteral("1");
+        if (!program.Start(m_versions->BaseURL(), environment)) {
+            qWarning("The program did not start listening.");
+            return false;
+        }
+        if (Member(Exchange(program.port, LoginText(kMobile1, QStringLiteral("IMEI-1"))), QStringLiteral("Status"))
+            != QStringLiteral("1")) {
+            qWarning("The mobile was not logged in.");
+            return false;
+        }
+        *window = windowtest::ManagedWindowOf(program.Pid(), QStringLiteral("Tessarin Mobile SQL Client"));
+        if (*window == 0) {
+            qWarning("No window of the program was taken in by the window manager.");
+            return false;
+        }
+        return true;
+    }
+
+    // Closes the program's window as a user does with its close box: the window manager is
+    // asked, once, to close it. What the program does then is for the test to wait for.
+    static bool CloseBox(quint64 window)
+    {
+        const QString failed = windowtest::CloseByWindowManager(window);
+        if (!failed.isEmpty())
+            qWarning("%s", qPrintable(failed));
+        return failed.isEmpty();
     }
 
 private slots:
@@ -81,7 +104,8 @@ private slots:
         constexpr qsizetype kPerStep = 64 * 1024;
         constexpr int kStepMs = 50;
         ListeningProgram program;
-        QVERIFY(StartLoggedIn(program, kTimeoutMs));
+        quint64 window = 0;
+        QVERIFY(StartLoggedIn(program, kTimeoutMs, &window));
         const Installation& installation = program.installation;
         ServerProcess& server = program.server;
         const qint64 from = installation.NewestLogSize();
@@ -103,16 +127,22 @@ private slots:
         }
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(CloseBox(program.Pid()));
+        QVERIFY(CloseBox(window));
         Ending ending = Ending::Open;
         if (reads) {
+            // The reader goes on reading at its pace meanwhile.
             received += ReadSteadily(fd, kPerStep, kStepMs, &closed, 4 * kPatienceMs);
-            QVERIFY(QTest::qWaitFor([&] {
-                received += ReadWaitingTo(fd, &ending);
-                return ending != Ending::Open;
-            }, kPatienceMs));
+            QVERIFY2(QTest::qWaitFor([&] {
+                         received += ReadWaitingTo(fd, &ending);
+                         return ending != Ending::Open;
+                     }, kPatienceMs),
+                     "the reader's connection did not end");
         }
-        QVERIFY(server.Process().state() == QProcess::NotRunning || server.Process().waitForFinished(kPatienceMs));
+        QVERIFY2(QTest::qWaitFor([&] { return CloseNotTaken(installation, from).isEmpty(); }, kPatienceMs),
+                 qPrintable(CloseNotTaken(installation, from)));
+        QVERIFY2(server.Process().state() == QProcess::NotRunning || server.Process().waitForFinished(kPatienceMs),
+                 qPrintable(QStringLiteral("The program took the close request but did not end.\n")
+                            + LastLinesShort(installation.NewestLogTextFrom(from))));
         const qint64 took = clock.elapsed();
         ::close(fd);
         QCOMPARE(server.Process().exitStatus(), QProcess::NormalExit);
@@ -123,8 +153,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((rows = installation.RequestLogRows()).size() == 2, kPatienceMs);
         const QString written = rows.last().at(7) + QStringLiteral("<EOF>");
         QVERIFY(written.size() > kDocumentNoLength);
-        // No question was asked.
+        // No question was asked; the window said for whom it waited.
         QVERIFY2(!server.Output().contains(QStringLiteral("Message box: ")), qPrintable(server.Output()));
+        QVERIFY2(log.contains(QStringLiteral("|Closing : waiting for 1 connection to take the replies written to it, "
+                                             "at most 6 seconds.\r\n")),
+                 qPrintable(LastLinesShort(log)));
 
         if (reads) {
             QVERIFY2(received.size() == written.size() && received.endsWith("<EOF>"),
@@ -153,7 +186,8 @@ private slots:
     {
         constexpr int kTimeoutMs = 60000;
         ListeningProgram program;
-        QVERIFY(StartLoggedIn(program, kTimeoutMs));
+        quint64 window = 0;
+        QVERIFY(StartLoggedIn(program, kTimeoutMs, &window));
         const Installation& installation = program.installation;
         ServerProcess& server = program.server;
         const qint64 from = installation.NewestLogSize();
@@ -165,8 +199,12 @@ private slots:
 
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(CloseBox(program.Pid()));
-        QVERIFY(server.Process().state() == QProcess::NotRunning || server.Process().waitForFinished(kPatienceMs));
+        QVERIFY(CloseBox(window));
+        QVERIFY2(QTest::qWaitFor([&] { return CloseNotTaken(installation, from).isEmpty(); }, kPatienceMs),
+                 qPrintable(CloseNotTaken(installation, from)));
+        QVERIFY2(server.Process().state() == QProcess::NotRunning || server.Process().waitForFinished(kPatienceMs),
+                 qPrintable(QStringLiteral("The program took the close request but did not end.\n")
+                            + LastLinesShort(installation.NewestLogTextFrom(from))));
         const qint64 took = clock.elapsed();
         Ending ending = Ending::Open;
         QVERIFY(QTest::qWaitFor([&] {

@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <QTest>
 
 #include <algorithm>
@@ -21,6 +20,16 @@ namespace {
 const QString kMobile1 = QStringLiteral("9000000001");
 const QString kUnloading =
     QStringLiteral("Form is unloading by method : The Microsoft Windows Task Manager is closing the application.");
+
+// The lines of a text log that hold `text`, at most the last ten.
+QStringList LinesAbout(const QString& log, const QString& text)
+{
+    QStringList lines;
+    for (const QString& line : log.split(QStringLiteral("\r\n")))
+        if (line.contains(text))
+            lines << line;
+    return lines.mid(std::max<qsizetype>(0, lines.size() - 10));
+}
 
 void AddSignalRows()
 {
@@ -159,7 +168,9 @@ private slots:
     // reaches the relay before its connection is closed, though the relay read nothing until the
     // stop (its receive buffers are small, so that most of the replies wait with the program)
     // and sends more requests after it. A connection whose peer takes nothing is dropped after
-    // the send time-out, as at any time, and its rows keep the replies as they were written.
+    // the send time-out, as at any time, and its rows keep the replies as they were written; the
+    // send time-out is short then (a second), and the relay reads its other connections all along,
+    // as one that read nothing for that long would be dropped too.
     void stopDeliversTheRepliesWritten_data()
     {
         QTest::addColumn<int>("signalNumber");
@@ -188,30 +199,39 @@ private slots:
         Installation& installation = program.installation;
         ServerProcess& server = program.server;
         const qint64 from = installation.NewestLogSize();
+        // The relay reads every connection that it reads up to its close, on a thread of its own.
+        BackgroundReader relayReading;
+        for (const QString& mobile : reading)
+            relayReading.Add(mobile, program.Connection(mobile));
+        if (!takesNothing.isEmpty())
+            relayReading.Start();
         for (const QString& mobile : mobiles)
             QVERIFY(WriteWhole(program.Connection(mobile), RelayProgram::Request(QStringLiteral("CompanyList"), mobile).repeated(kRequests)));
-        QVERIFY(QTest::qWaitFor([&] {
-            return installation.NewestLogTextFrom(from).count(QStringLiteral("|Sending Data for Mobile No.")) >= kRequests;
-        }, kPatienceMs));
+        // The stop comes once many replies are written, every one of the connection that takes
+        // nothing among them (the program may take the others' requests first).
+        const auto written = [&](const QString& mobile) {
+            return installation.NewestLogTextFrom(from).count(QStringLiteral("|Sending Data for Mobile No.") + mobile);
+        };
+        QVERIFY2(QTest::qWaitFor([&] { return written(QString()) >= kRequests; }, kPatienceMs),
+                 qPrintable(QStringLiteral("%1 replies written").arg(written(QString()))));
+        if (!takesNothing.isEmpty())
+            QVERIFY2(QTest::qWaitFor([&] { return written(takesNothing) >= kRequests; }, kPatienceMs),
+                     qPrintable(QStringLiteral("%1 replies written to the connection that takes nothing")
+                                    .arg(written(takesNothing))));
         QCOMPARE(::kill(program.Pid(), signalNumber), 0);
         // More requests come after the stop: those the program takes before it are answered as
         // the others, the rest never.
         for (const QString& mobile : reading)
             QVERIFY(WriteWhole(program.Connection(mobile), RelayProgram::Request(QStringLiteral("CompanyList"), mobile).repeated(kRequests)));
 
-        // The relay reads only now, every connection up to its close.
+        // Without a connection that takes nothing, the relay reads only now.
+        if (takesNothing.isEmpty())
+            relayReading.Start();
+        QVERIFY2(QTest::qWaitFor([&] { return relayReading.Open().isEmpty(); }, kPatienceMs),
+                 qPrintable(QStringLiteral("Not closed: ") + relayReading.Open().join(QLatin1Char(' '))));
         QHash<QString, QByteArray> bytes;
-        QSet<QString> open(reading.cbegin(), reading.cend());
-        QVERIFY2(QTest::qWaitFor([&] {
-                     for (const QString& mobile : reading) {
-                         bool closed = false;
-                         bytes[mobile] += ReadWaiting(program.Connection(mobile), &closed);
-                         if (closed)
-                             open.remove(mobile);
-                     }
-                     return open.isEmpty();
-                 }, kPatienceMs),
-                 qPrintable(QStringList(open.cbegin(), open.cend()).join(QLatin1Char(' '))));
+        for (const QString& mobile : reading)
+            bytes[mobile] = relayReading.Received(mobile);
         QVERIFY(server.Process().state() == QProcess::NotRunning || server.Process().waitForFinished(kPatienceMs));
         QCOMPARE(server.Process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(server.Process().exitCode(), 0);
@@ -244,7 +264,9 @@ private slots:
         const QString dropped = QStringLiteral("|Send Time-out for Mobile No.%1 Client Index : 4 Reply made no progress within 1 seconds. "
                                                "Connection closed.\r\n")
                                     .arg(takesNothing);
-        QVERIFY2(log.contains(dropped), qPrintable(log.right(3000)));
+        QVERIFY2(log.contains(dropped),
+                 qPrintable(QStringLiteral("Mobile No.%1 was not dropped as stalled; its last lines:\n").arg(takesNothing)
+                            + LinesAbout(log, QStringLiteral(" Client Index : 4")).join(QLatin1Char('\n')).right(2000)));
         const QStringList kept = logged(takesNothing);
         QVERIFY(!kept.isEmpty());
         for (const QString& reply : kept)

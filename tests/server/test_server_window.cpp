@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -27,6 +28,9 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
+
+#include <utility>
 
 using namespace servertest;
 
@@ -789,6 +793,114 @@ private slots:
         QVERIFY2(log.endsWith(QStringLiteral(
                      "|Form is unloading by method : The Microsoft Windows Task Manager is closing the application.\r\n")),
                  qPrintable(log));
+    }
+
+    // While the end of the program waits for its peers to take the replies written to them, the
+    // window shows it, whichever way the close came: the pane says that the program is closing
+    // and for how many connections it waits, and says it again as that number falls; the
+    // commands are disabled, since none of them can run now. Each way stops accepting with its
+    // line first, once: the close box clicked again while the program waits is ignored.
+    void stopWaitShownInWindow_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Exit") << QStringLiteral("Exit");
+        QTest::newRow("the close box") << QStringLiteral("close box");
+        QTest::newRow("a stop signal") << QStringLiteral("signal");
+    }
+    void stopWaitShownInWindow()
+    {
+        QFETCH(QString, way);
+        const QString stopLine = QStringLiteral("Stop Accepting Connection for mobile clients.");
+        const QString waitingForTwo =
+            QStringLiteral("Closing : waiting for 2 connections to take the replies written to them, at most 240 seconds.");
+        const QString waitingForOne = QStringLiteral("Closing : waiting for 1 connection to take the replies written to it");
+        Running running = StartListening();
+        frmTessarinMobileClient& window = *running.window;
+        QCOMPARE(Member(Exchange(running.port, LoginText(QStringLiteral("9000000001"), QStringLiteral("IMEI-1"))),
+                        QStringLiteral("Status")),
+                 QStringLiteral("1"));
+        // Two peers that take none of their replies (the least receive buffer the system allows),
+        // so that most of each reply waits with the program at the stop.
+        int peers[2] = {-1, -1};
+        const auto closePeers = qScopeGuard([&] {
+            for (int& fd : peers)
+                if (fd >= 0)
+                    ::close(std::exchange(fd, -1));
+        });
+        for (int i = 0; i < 2; ++i) {
+            peers[i] = ConnectRaw(running.port, false, 1);
+            QVERIFY(peers[i] >= 0);
+            QVERIFY(SendAll(peers[i], DocumentRequest(QStringLiteral("9000000001"), QStringLiteral("R%1").arg(i), 2000000, false)));
+        }
+        QVERIFY2(QTest::qWaitFor([&] { return window.Sockets()->Delivering().size() == 2; }, kPatienceMs),
+                 qPrintable(window.PaneText().right(2000)));
+
+        // What the window shows once its stop has begun (it takes no further connection), then
+        // once one peer has gone. The other peer going ends the wait.
+        QString paneAtStop;
+        QStringList enabledAtStop;
+        bool fewerShown = false;
+        bool secondCloseIgnored = false;
+        QTimer watch;
+        watch.setInterval(10);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (window.Sockets()->IsListening() || window.IsUnloaded())
+                return;
+            watch.stop();
+            paneAtStop = window.PaneText();
+            for (QPushButton* button : window.findChildren<QPushButton*>())
+                if (button->isEnabled() && button->isVisible())
+                    enabledAtStop << button->text();
+            if (paneAtStop.contains(waitingForTwo)) {
+                // The close box clicked again meanwhile changes nothing.
+                window.close();
+                secondCloseIgnored = !window.IsUnloaded();
+                ::close(std::exchange(peers[0], -1));
+                fewerShown = QTest::qWaitFor([&] { return window.PaneText().contains(waitingForOne); }, kPatienceMs);
+            }
+            for (int& fd : peers)
+                if (fd >= 0)
+                    ::close(std::exchange(fd, -1));
+        });
+        watch.start();
+        BoxRecorder boxes;
+        boxes.answer = MsgBox::vbYes;
+        if (way == QLatin1String("Exit"))
+            window.Command(0)->click();
+        else if (way == QLatin1String("close box"))
+            window.close();
+        else
+            window.CloseFromOutside();
+        QVERIFY(window.IsUnloaded());
+        QVERIFY2(!paneAtStop.isEmpty(), "the stop did not begin");
+        QVERIFY2(paneAtStop.contains(stopLine + QStringLiteral("\r\n")), qPrintable(paneAtStop.right(2000)));
+        QVERIFY2(paneAtStop.endsWith(waitingForTwo + QStringLiteral("\r\n")),
+                 qPrintable(QStringLiteral("The pane did not say that the program waits for two connections:\n")
+                            + paneAtStop.right(2000)));
+        QVERIFY2(enabledAtStop.isEmpty(), qPrintable(QStringLiteral("Enabled while the stop waits: ") + enabledAtStop.join(u", ")));
+        QVERIFY2(fewerShown, qPrintable(QStringLiteral("The pane did not say that one connection was left:\n")
+                                        + window.PaneText().right(2000)));
+        QVERIFY(secondCloseIgnored);
+        const QString log = running.installation->NewestLogText();
+        QCOMPARE(log.count(QLatin1Char('|') + stopLine), 1);
+        QVERIFY2(log.contains(QLatin1Char('|') + waitingForTwo + QStringLiteral("\r\n")), qPrintable(log.right(3000)));
+        QVERIFY2(log.indexOf(QLatin1Char('|') + stopLine) < log.indexOf(QLatin1Char('|') + waitingForTwo), qPrintable(log.right(3000)));
+        QVERIFY2(LastLogLine(log).startsWith(QStringLiteral("Form is unloading by method : ")), qPrintable(log.right(3000)));
+    }
+
+    // With nothing owed, the stop neither says it waits nor disables anything on its way.
+    void stopWithNothingOwedSaysNoWait()
+    {
+        Running running = StartListening();
+        WireClient idle;
+        QVERIFY(idle.Connect(running.port));
+        QVERIFY(QTest::qWaitFor([&] { return running.window->Sockets()->Count() == 2; }, kPatienceMs));
+        running.window->CloseFromOutside();
+        QVERIFY(running.window->IsUnloaded());
+        QVERIFY(idle.WaitClosed());
+        const QString log = running.installation->NewestLogText();
+        QVERIFY2(!log.contains(QStringLiteral("|Closing : ")), qPrintable(log.right(3000)));
+        QVERIFY2(log.contains(QStringLiteral("|Stop Accepting Connection for mobile clients.\r\n")), qPrintable(log.right(3000)));
     }
 };
 

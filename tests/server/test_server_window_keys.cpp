@@ -3,6 +3,7 @@
 // pane read and copied from the keys, the setup dialog opened from its button and closed with
 // Esc, and Esc on the window itself.
 #include "TabWalk.h"
+#include "UnansweredBoxes.h"
 #include "WindowInput.h"
 #include "WindowTestSupport.h"
 
@@ -30,6 +31,9 @@ const QString kExitQuestion = QStringLiteral("Exiting from Application will clos
 
 class TestServerWindowKeys : public QObject {
     Q_OBJECT
+
+    // A box no one answers fails the test at once rather than hold it up.
+    windowtest::UnansweredBoxes m_unansweredBoxes;
 
     QTemporaryDir m_home;
     std::unique_ptr<VersionServer> m_versions;

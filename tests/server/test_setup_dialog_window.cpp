@@ -12,7 +12,9 @@
 #include "WidgetCaptions.h"
 #include "TabWalk.h"
 #include "WindowFrame.h"
+#include "UnansweredBoxes.h"
 #include "WindowInput.h"
+#include "WindowManagerClose.h"
 #include "table/XArrayDBModel.h"
 
 #include <QGroupBox>
@@ -153,6 +155,9 @@ QImage Shown(QTableView* grid)
 
 class TestSetupDialogWindow : public QObject {
     Q_OBJECT
+
+    // A box no one answers fails the test at once rather than hold it up.
+    windowtest::UnansweredBoxes m_unansweredBoxes;
 
     QTemporaryDir m_config;
 
@@ -711,6 +716,7 @@ private slots:
         font.setPointSize(points);
         QApplication::setFont(font);
         MsgBox::SetHook({});  // the box itself, on the screen
+        const auto expected = m_unansweredBoxes.Expect();
         const auto restore = qScopeGuard([&] {
             QApplication::setFont(before);
             MsgBox::SetHook([](const QString&, int style, const QString&) { return MsgBox::DefaultAnswer(style); });
@@ -827,16 +833,14 @@ private slots:
         const QString typed = editor->text();
         QVERIFY(typed.endsWith(QStringLiteral("55")));
 
-        // Closes the dialog the way under test; false when that could not be done (the window
-        // manager's close needs the dialog to be the active window first).
+        // Closes the dialog the way under test; false when that could not be done.
         const auto close = [&] {
             if (way == QLatin1String("close")) {
-                // The window manager's Close, which its title bar's close button gives too.
-                if (!QTest::qWaitFor([&] { return d.dlg.isActiveWindow(); }, kPatienceMs)) {
-                    qWarning("The dialog did not become the active window.");
-                    return false;
-                }
-                return XDoTool({QStringLiteral("key"), QStringLiteral("alt+F4")});
+                // The window manager's close request, as its title bar's close button gives it.
+                const QString failed = CloseByWindowManager(&d.dlg);
+                if (!failed.isEmpty())
+                    qWarning("%s", qPrintable(failed));
+                return failed.isEmpty();
             }
             if (way == QLatin1String("Esc"))
                 Key(&d.dlg, Qt::Key_Escape);

@@ -1,9 +1,12 @@
 // The command lines a new user gets wrong, given to the commands, the scripts and the viewer
 // benchmark: each answers with its exit status and a line that says what is wrong (then its
-// usage), and starts nothing.
+// usage), and starts nothing. The two programs started where there is no display say so.
 #include "CommandRun.h"
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,6 +46,10 @@ class ToolCommandLinesTest : public QObject {
             return QStringLiteral(CORVANTIS_CREDENTIALS_BINARY);
         if (name == QStringLiteral("lodrevin-bench-viewer"))
             return QStringLiteral(LODREVIN_BENCH_VIEWER_BINARY);
+        if (name == QStringLiteral("Corvantis"))
+            return QStringLiteral(CORVANTIS_BINARY);
+        if (name == QStringLiteral("Lodrevin"))
+            return QStringLiteral(LODREVIN_BINARY);
         return QStringLiteral(CORVANTIS_SOURCE_DIR) + QLatin1Char('/') + name;  // scripts/...
     }
 
@@ -101,6 +108,11 @@ private slots:
         QTest::newRow("mobile: empty standard input")
             << mobile << QStringList{QStringLiteral("--mobile"), QStringLiteral("1"), QStringLiteral("-")} << none << 64
             << QStringLiteral("The request is not JSON: ") << usage;
+        // Standard input is read in the encoding its byte-order mark says.
+        QTest::newRow("mobile: UTF-16 standard input")
+            << mobile << QStringList{QStringLiteral("--mobile"), QStringLiteral("1"), QStringLiteral("-")}
+            << QByteArray(QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom).encode(QStringLiteral("[\"\u00e9\"]\r\n")))
+            << 64 << QStringLiteral("The request must be a JSON object: [\"\u00e9\"]") << usage;
 
         // corvantis-request: a wrong command line, and a folder that is not there.
         QTest::newRow("request: unknown option") << request << QStringList{QStringLiteral("--folde"), missing, login} << none << 64
@@ -179,6 +191,67 @@ private slots:
         QVERIFY2(all.contains(output), qPrintable(all));
         if (program.startsWith(QStringLiteral("scripts/")))
             QVERIFY2(!QFileInfo::exists(BuildFolder()), "the script started a build");
+    }
+
+    // Corvantis or Lodrevin started without a display (as a newcomer starts them over ssh) ends
+    // with status 1 and one line that says so and how to run the server without its window, not
+    // with Qt's abort. A display named that cannot be opened is said too, after Qt's reasons. On
+    // the offscreen platform the programs start: copied out of their folder, they say so.
+    void withoutDisplay_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("display");   // DISPLAY ("" not set)
+        QTest::addColumn<QString>("platform");  // QT_QPA_PLATFORM ("" not set)
+        QTest::addColumn<QString>("lastLine");  // the last line of standard error
+        QTest::addColumn<bool>("oneLine");      // standard error holds that line only
+        const QString server = QStringLiteral("Corvantis");
+        const QString viewer = QStringLiteral("Lodrevin");
+        const QString offscreen = QStringLiteral("offscreen");
+        const QString withoutWindow = QStringLiteral(" To run the server without its window: QT_QPA_PLATFORM=offscreen ./Corvantis, as scripts/run does.");
+        const QString onDesktop = QStringLiteral(" It shows the request log in a window: run it on a desktop, or over ssh -X.");
+        const QString noDisplay = QStringLiteral(" cannot show its window: there is no display (DISPLAY is not set).");
+        const QString wrongFolder = QStringLiteral("Application must be in CALDERWICK\\Corvantis Folder.");
+        QTest::newRow("server, no display") << server << QString() << QString() << server + noDisplay + withoutWindow << true;
+        QTest::newRow("viewer, no display") << viewer << QString() << QString() << viewer + noDisplay + onDesktop << true;
+        QTest::newRow("server, a display that cannot be opened")
+            << server << QStringLiteral(":no-such-display") << QString()
+            << server + QStringLiteral(" cannot show its window on the display :no-such-display.") + withoutWindow << false;
+        QTest::newRow("viewer, a display that cannot be opened")
+            << viewer << QStringLiteral(":no-such-display") << QString()
+            << viewer + QStringLiteral(" cannot show its window on the display :no-such-display.") + onDesktop << false;
+        QTest::newRow("server, offscreen") << server << QString() << offscreen << wrongFolder << false;
+        QTest::newRow("viewer, offscreen") << viewer << QString() << offscreen << wrongFolder << false;
+    }
+    void withoutDisplay()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, display);
+        QFETCH(QString, platform);
+        QFETCH(QString, lastLine);
+        QFETCH(bool, oneLine);
+        // A copy out of the installation folder: a start that gets past the display refuses the
+        // folder, and touches nothing.
+        const QString folder = m_home.path() + QLatin1Char('/') + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+        QVERIFY(QDir().mkpath(folder));
+        const QString copy = folder + QLatin1Char('/') + program;
+        QVERIFY(QFile::copy(Program(program), copy));
+        QVERIFY(QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOwner));
+        QProcessEnvironment environment = Environment();
+        if (!display.isEmpty())
+            environment.insert(QStringLiteral("DISPLAY"), display);
+        if (!platform.isEmpty())
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        const CommandRun run = RunCommand(copy, {}, {}, environment, folder);
+        QVERIFY2(run.exitCode == 1, qPrintable(QStringLiteral("status %1: %2").arg(run.exitCode).arg(run.out + run.err)));
+        const QStringList lines = run.err.trimmed().split(QLatin1Char('\n'));
+        if (oneLine)
+            QCOMPARE(run.err, lastLine + QLatin1Char('\n'));
+        else if (platform.isEmpty())
+            QCOMPARE(lines.last(), lastLine);
+        else
+            QVERIFY2(run.err.contains(lastLine) && !run.err.contains(QStringLiteral("display")), qPrintable(run.err));
+        QVERIFY2(!run.err.contains(QStringLiteral("Reinstalling")), qPrintable(run.err));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{program});
     }
 };
 

@@ -252,6 +252,18 @@ private slots:
         QTest::newRow("clear show") << QStringList{"clear", "show"} << tooMany.arg("show");
         QTest::newRow("show clear") << QStringList{"show", "clear"} << tooMany.arg("clear");
         QTest::newRow("set then clear") << QStringList{"set", "--server", "db9", "clear"} << tooMany.arg("clear");
+        // An option the command does not take is named, the first one given.
+        const QString folder = m_program.path();
+        const QString noLogin = "set --sqlite does not take %1: the embedded database has no login.";
+        QTest::newRow("set --sqlite with --user") << QStringList{"set", "--sqlite", folder, "--user", "sa"} << noLogin.arg("--user");
+        QTest::newRow("set --sqlite with --password") << QStringList{"set", "--sqlite", folder, "--password", "-"} << noLogin.arg("--password");
+        QTest::newRow("set --sqlite with a login")
+            << QStringList{"set", "--password", "secret", "--sqlite", folder, "--user", "sa"} << noLogin.arg("--password");
+        QTest::newRow("set with --reveal") << QStringList{"set", "--server", "db9", "--reveal"} << "set does not take --reveal.";
+        QTest::newRow("clear with --sqlite") << QStringList{"clear", "--sqlite", "X"} << "clear does not take --sqlite.";
+        QTest::newRow("clear with --reveal") << QStringList{"--reveal", "clear"} << "clear does not take --reveal.";
+        QTest::newRow("show with --password") << QStringList{"show", "--password", "x"} << "show does not take --password.";
+        QTest::newRow("show with --server") << QStringList{"show", "--reveal", "--server", "db9"} << "show does not take --server.";
     }
     void wrongCommandLines()
     {
@@ -278,6 +290,14 @@ private slots:
         QTest::newRow("show --reveal") << QStringList{"--reveal", "show"} << "Store: ";
         QTest::newRow("set, options first") << QStringList{"--server", "db2", "set"} << "Stored the credentials";
         QTest::newRow("clear") << QStringList{"clear"} << "Removed the credentials";
+        QTest::newRow("set --sqlite with what it takes")
+            << QStringList{"set", "--sqlite", m_program.path(), "--timeout", "30", "--secondary-server", "db2", "--secondary-user", "sa",
+                           "--secondary-password", "x", "--secondary-timeout", "15"}
+            << "Stored the credentials";
+        QTest::newRow("set --server with what it takes")
+            << QStringList{"set", "--server", "db2", "--user", "sa", "--password", "x", "--timeout", "30", "--secondary-server", "db3",
+                           "--secondary-user", "sa", "--secondary-password", "y", "--secondary-timeout", "15"}
+            << "Stored the credentials";
     }
     void rightCommandLines()
     {

@@ -989,6 +989,50 @@ private slots:
         QCOMPARE(rows[1].mobileNo, QStringLiteral("982"));
     }
 
+    // A file put in the place of the log database that cannot be opened (here one that is no
+    // database) keeps the requests waiting in the journal: each move says why, once, and neither
+    // a table is made nor a message box shown for it; a database put there then takes them.
+    void fileThatCannotBeOpenedPutThere()
+    {
+        QTemporaryDir folder;
+        auto setup = FreshSetup(folder);
+        QVERIFY(setup->CheckLogData());
+        QVERIFY(setup->OpenRequestJournal(JournalPath(folder)));
+        QVERIFY(setup->InsertRequest("10.0.0.1", Request("Login", "980")) > 0);
+        setup->FlushRequestLog();
+        QVERIFY(!setup->RequestLogPending());
+
+        const QString file = folder.path() + "/master.sqlite";
+        for (const QString& name : {file, file + "-wal", file + "-shm"})
+            QFile::remove(name);
+        QFile text(file);
+        QVERIFY(text.open(QIODevice::WriteOnly) && text.write(QByteArray(4096, 'x')) == 4096);
+        text.close();
+        QVERIFY(setup->InsertRequest("10.0.0.1", Request("Login", "981")) > 0);
+        QSignalSpy events(setup.get(), &clsSetup::ShowEvents);
+        QSignalSpy boxes(setup.get(), &clsSetup::Message);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            setup->FlushRequestLog();
+            QCOMPARE(events.size(), 1);
+            QCOMPARE(events.takeFirst()[0].toString(),
+                     QStringLiteral("Error while Inserting Request in LogData. Error No.-2147467259 - Cannot open database \"master\" "
+                                    "requested by the login. The login failed. (file is not a database)"));
+            QVERIFY(setup->RequestLogPending());
+        }
+        QCOMPARE(boxes.size(), 0);
+
+        QVERIFY(QFile::remove(file));
+        QVERIFY(PutDatabase(file, "PRAGMA user_version=0"));
+        setup->FlushRequestLog();
+        QVERIFY(!setup->RequestLogPending());
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events[0][0].toString(), QStringLiteral("Request-log database file was deleted or replaced. Creating LogData table again."));
+        QCOMPARE(boxes.size(), 0);
+        const QList<LogRow> rows = StoredRows(folder.path());
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].mobileNo, QStringLiteral("981"));
+    }
+
     void failuresAreReported()
     {
         QTemporaryDir folder;

@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QStringDecoder>
 
 #include <cstdio>
 
@@ -32,7 +33,11 @@ bool ReadStandardInput(QString& text)
     QFile input;
     if (!input.open(stdin, QIODevice::ReadOnly))
         return false;
-    text = QString::fromUtf8(input.readAll());
+    const QByteArray bytes = input.readAll();
+    // A byte-order mark says the encoding (a request file that a Windows editor saved as
+    // "Unicode" is UTF-16 with its mark), as QTextStream takes it; the mark is not part of the text.
+    QStringDecoder decoder(QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8));
+    text = decoder.decode(bytes);
     return true;
 }
 

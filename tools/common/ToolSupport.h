@@ -38,7 +38,8 @@ QTextStream& Err();
 // layers below it.
 void PrintError(const platform::RuntimeError& error);
 
-// The whole of standard input as UTF-8 text; false when standard input cannot be read.
+// The whole of standard input as text: in the encoding its byte-order mark says (UTF-8, UTF-16
+// or UTF-32), UTF-8 without one; false when standard input cannot be read.
 bool ReadStandardInput(QString& text);
 
 }  // namespace tool

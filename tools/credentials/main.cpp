@@ -199,6 +199,24 @@ int main(int argc, char** argv)
         return tool::UsageError(parser, QStringLiteral("Unknown command: %1 (set, show or clear).").arg(command));
     if (command == QLatin1String("set") && parser.isSet(server) == parser.isSet(sqlite))
         return tool::UsageError(parser, QStringLiteral("set needs either --server or --sqlite."));
+    // An option the command does not take is refused, not passed over: a login given with
+    // --sqlite would not be stored, and "clear --sqlite X" would clear everything.
+    QStringList taken;
+    if (command == QLatin1String("show")) {
+        taken = reveal.names();
+    } else if (command == QLatin1String("set")) {
+        for (const QCommandLineOption* option : {&timeout, &secondaryServer, &secondaryUser, &secondaryPassword, &secondaryTimeout})
+            taken << option->names();
+        taken << (parser.isSet(sqlite) ? sqlite.names() : server.names() + user.names() + password.names());
+    }
+    for (const QString& name : parser.optionNames()) {
+        if (taken.contains(name))
+            continue;
+        const QString option = QStringLiteral("--") + name;
+        if (parser.isSet(sqlite) && (user.names().contains(name) || password.names().contains(name)))
+            return tool::UsageError(parser, QStringLiteral("set --sqlite does not take %1: the embedded database has no login.").arg(option));
+        return tool::UsageError(parser, QStringLiteral("%1 does not take %2.").arg(command, option));
+    }
     if (command == QLatin1String("set") && parser.isSet(server) && parser.value(server).trimmed().isEmpty())
         return tool::UsageError(parser, QStringLiteral("--server needs a name."));
     // An empty name would stand for the current folder.

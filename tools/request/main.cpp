@@ -2,10 +2,10 @@
 // file and the stored SQL Server credentials of an installation, and prints the reply text.
 // Support replays a mobile's request with it; tests run the engine from outside with it.
 //
-//   corvantis-request [--folder <installation folder>] [--test-mode] [--log] ['<request JSON>']
+//   corvantis-request [--folder <installation folder>] [--test-mode] [--log] ['<request JSON>' | -]
 //
-// Without the JSON argument the request is read from standard input (an empty one is a wrong
-// command line). The reply (ending in "<EOF>") goes to standard output; the settings object's
+// Without the JSON argument, or with "-", the request is read from standard input (an empty one
+// is a wrong command line). The reply (ending in "<EOF>") goes to standard output; the settings object's
 // messages go to standard error. With --log the request's steps are written to a new text log
 // in the installation's LogFiles, as the server writes them. Exit status: 0 for a reply with Status 1, 1 for a reply with Status 0, 2
 // when the installation cannot be read, 3 when the request fails, 64 for a wrong command line.
@@ -55,7 +55,7 @@ int main(int argc, char* argv[])
     parser.addOption(testModeOption);
     parser.addOption(logOption);
     parser.addPositionalArgument(QStringLiteral("json"),
-                                 QStringLiteral("The request; read from standard input when not given."), QStringLiteral("[json]"));
+                                 QStringLiteral("The request; read from standard input when not given, or \"-\"."), QStringLiteral("[json|-]"));
     if (const std::optional<int> ended = tool::ReadCommandLine(parser))
         return *ended;
 
@@ -84,8 +84,10 @@ int main(int argc, char* argv[])
     // Standard input is read once the command line and the installation folder are known to be
     // right: from a terminal it ends only when the user ends it.
     QString requestText = positional.value(0);
-    // Nothing on standard input is no request at all, and is not answered as an empty one.
-    if (positional.isEmpty() && (!tool::ReadStandardInput(requestText) || requestText.trimmed().isEmpty()))
+    // "-" reads standard input, as corvantis-mobile's does. Nothing there is no request at all,
+    // and is not answered as an empty one.
+    const bool fromInput = positional.isEmpty() || requestText == QLatin1String("-");
+    if (fromInput && (!tool::ReadStandardInput(requestText) || requestText.trimmed().isEmpty()))
         return tool::UsageError(parser, QStringLiteral("No request: give it as one argument, or on standard input (which was empty)."));
 
     QObject::connect(&setup, &clsSetup::Message,

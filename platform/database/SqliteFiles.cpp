@@ -1,0 +1,278 @@
+#include "SqliteFiles.h"
+
+#include "DatabaseError.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <list>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform::db::sqlite {
+
+namespace {
+
+// A file as the system knows it: its device and inode, and its birth time where the file system
+// keeps one (an inode number is given to a new file once the old one is gone).
+struct FileId {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 bornSeconds = 0;
+    quint32 bornNanoseconds = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+// What the name leads to now.
+struct FileState {
+    bool exists = false;
+    FileId id;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+};
+
+FileState StateOf(const char* path)
+{
+    FileState state;
+    struct statx info {};
+    if (::statx(AT_FDCWD, path, 0, STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BTIME, &info) != 0)
+        return state;
+    state.exists = true;
+    state.id.device = (quint64(info.stx_dev_major) << 32) | info.stx_dev_minor;
+    state.id.inode = info.stx_ino;
+    if (info.stx_mask & STATX_BTIME) {
+        state.id.bornSeconds = info.stx_btime.tv_sec;
+        state.id.bornNanoseconds = info.stx_btime.tv_nsec;
+    }
+    state.size = static_cast<qint64>(info.stx_size);
+    state.modifiedNs = info.stx_mtime.tv_sec * 1000000000LL + info.stx_mtime.tv_nsec;
+    return state;
+}
+
+FileState StateOf(const QString& path)
+{
+    return StateOf(QFile::encodeName(path).constData());
+}
+
+QString WalOf(const QString& path)
+{
+    return path + QStringLiteral("-wal");
+}
+
+QString IndexOf(const QString& path)
+{
+    return path + QStringLiteral("-shm");
+}
+
+// Whether another process holds a lock on the file that a write lock on [start, start + length)
+// would meet (length 0: to the end). The descriptor opened to ask is closed at once, and closing
+// any descriptor of a file drops the locks this process holds on it: it is asked only of files
+// that no connection of this process has open (every connection here opens its files through
+// ClaimFile).
+bool LockedElsewhere(const QString& path, off_t start, off_t length)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = start;
+    lock.l_len = length;
+    const bool locked = ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    ::close(fd);
+    return locked;
+}
+
+// Every process that has a write-ahead index open holds a read lock on this byte of it for as
+// long as it does (SQLite's unix file system layer: the byte after the index's eight lock bytes,
+// which begin at 120); a process that opens an index nobody holds so rebuilds it.
+constexpr off_t kIndexInUseByte = 128;
+
+QString Shown(const QString& path)
+{
+    return QLatin1Char('"') + QDir::toNativeSeparators(path) + QLatin1Char('"');
+}
+
+[[noreturn]] void Refuse(const QString& text)
+{
+    throw DatabaseError(err::ProviderError, QStringLiteral("[SQLite] ") + text);
+}
+
+[[noreturn]] void HeldElsewhere(const QString& path)
+{
+    Refuse(Shown(path) + QStringLiteral(" is not opened while another program still has the database file that was there before open (it uses ")
+           + Shown(IndexOf(path)) + QStringLiteral("); it is opened once that program has closed it."));
+}
+
+}  // namespace
+
+struct FileHold::Record {
+    QString path;
+    FileId file;
+    int open = 0;  // holds not yet dropped
+    // The write-ahead log and index at the name, as last seen while the name led to the file.
+    FileId wal;
+    FileId index;
+    // Its last connection here closed while the name no longer led to it: what it left at the
+    // name is known by the two above.
+    bool replacedAtClose = false;
+    // The write-ahead log as it was when everything it held was found in the file (size -1:
+    // never).
+    qint64 spentSize = -1;
+    qint64 spentModifiedNs = 0;
+};
+
+namespace {
+
+std::mutex g_mutex;
+std::list<FileHold::Record> g_records;  // their places stay put while holds point at them
+
+// What files that were at `path` before the one there now (`current`) left at the name, looked
+// at while nothing here has the current file open. Throws when the file at the name must wait;
+// removes what a file closed here left once nothing uses it and it holds nothing of that file's
+// that is not in the file. Called with the records locked.
+void ClearLeftBehind(const QString& path, const FileState& current)
+{
+    const QString walPath = WalOf(path);
+    const QString indexPath = IndexOf(path);
+    const FileState wal = StateOf(walPath);
+    const FileState index = StateOf(indexPath);
+    if (!wal.exists && !index.exists)
+        return;
+    const FileHold::Record* owner = nullptr;
+    for (const FileHold::Record& record : g_records)
+        if (record.path == path && !(current.exists && record.file == current.id) && record.replacedAtClose
+            && ((wal.exists && record.wal == wal.id) || (index.exists && record.index == index.id)))
+            owner = &record;
+    const auto indexInUse = [&] { return index.exists && LockedElsewhere(indexPath, kIndexInUseByte, 1); };
+    if (!owner) {
+        // Not known here. An index another program uses belongs to the file at the name only
+        // when that program has the file open too: SQLite holds a lock on a database file for
+        // as long as it uses its index (taken before, given back after). Asked in that order, and
+        // the index again, a program opening or closing the file meanwhile is not taken for one
+        // holding another file.
+        if (indexInUse() && !(current.exists && LockedElsewhere(path, 0, 0)) && indexInUse())
+            HeldElsewhere(path);
+        return;
+    }
+    if (indexInUse())
+        HeldElsewhere(path);
+    const bool ownersLog = wal.exists && wal.id == owner->wal;
+    if (ownersLog && wal.size > 0 && !(wal.size == owner->spentSize && wal.modifiedNs == owner->spentModifiedNs))
+        Refuse(Shown(path) + QStringLiteral(" is not opened while ") + Shown(walPath)
+               + QStringLiteral(" holds changes of the database file that was there before, which SQLite would write into it: move ")
+               + Shown(walPath) + QStringLiteral(" away (beside that file, to keep them) and it is opened."));
+    if (ownersLog && ::unlink(QFile::encodeName(walPath).constData()) != 0 && errno != ENOENT)
+        Refuse(Shown(path) + QStringLiteral(" is not opened while ") + Shown(walPath)
+               + QStringLiteral(", the write-ahead log of the database file that was there before, cannot be removed: ")
+               + QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char('.'));
+    // An index nobody uses is rebuilt by the next program to open the file in any case.
+    if (index.exists && index.id == owner->index)
+        ::unlink(QFile::encodeName(indexPath).constData());
+}
+
+}  // namespace
+
+std::unique_ptr<FileHold> ClaimFile(const QString& path)
+{
+    const FileState current = StateOf(path);
+    const std::lock_guard<std::mutex> locked(g_mutex);
+    FileHold::Record* same = nullptr;
+    for (FileHold::Record& record : g_records) {
+        if (record.path != path)
+            continue;
+        if (current.exists && record.file == current.id)
+            same = &record;
+        else if (record.open > 0)
+            Refuse(Shown(path)
+                   + QStringLiteral(" is not opened while this program still has the database file that was there before open; it is "
+                                    "opened once that connection is closed."));
+    }
+    // While the file is open here, what lies at its name is its own.
+    if (!same || same->open == 0) {
+        ClearLeftBehind(path, current);
+        // What the files that were there before left is gone now, or was never seen here.
+        g_records.remove_if([&](const FileHold::Record& record) { return record.path == path && &record != same; });
+    }
+    if (!current.exists)
+        return std::make_unique<FileHold>(nullptr, path);
+    if (!same) {
+        same = &g_records.emplace_back();
+        same->path = path;
+        same->file = current.id;
+    }
+    ++same->open;
+    same->replacedAtClose = false;
+    same->spentSize = -1;
+    return std::make_unique<FileHold>(same, path);
+}
+
+FileHold::FileHold(Record* record, QString path) : m_record(record), m_path(std::move(path)), m_encodedPath(QFile::encodeName(m_path)) {}
+
+FileHold::~FileHold()
+{
+    if (!m_record)
+        return;
+    const std::lock_guard<std::mutex> locked(g_mutex);
+    // A file closed while the name still led to it left nothing behind that is not its own.
+    if (--m_record->open == 0 && !m_record->replacedAtClose)
+        g_records.remove_if([&](const Record& record) { return &record == m_record; });
+}
+
+void FileHold::Opened()
+{
+    if (!m_record || StateOf(m_path).id != m_record->file)
+        return;
+    const FileState wal = StateOf(WalOf(m_path));
+    const FileState index = StateOf(IndexOf(m_path));
+    const std::lock_guard<std::mutex> locked(g_mutex);
+    if (wal.exists)
+        m_record->wal = wal.id;
+    if (index.exists)
+        m_record->index = index.id;
+}
+
+bool FileHold::Replaced() const
+{
+    if (!m_record)
+        return true;
+    // Asked each time a kept connection is taken: the name is encoded once.
+    const FileState state = StateOf(m_encodedPath.constData());
+    return !state.exists || state.id != m_record->file;
+}
+
+void FileHold::Closing(sqlite3* db, const char* schema)
+{
+    if (!m_record)
+        return;
+    int moved = 0;
+    if (sqlite3_file_control(db, schema, SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || !moved) {
+        const std::lock_guard<std::mutex> locked(g_mutex);
+        m_record->replacedAtClose = false;
+        return;
+    }
+    // The name no longer leads to the file: closing, SQLite neither moves the write-ahead log
+    // into the file nor removes it and the index. Moved now (without waiting on other programs:
+    // a reader of the file keeps the log from being emptied, not from being moved), it leaves
+    // an empty log at the name, or one whose content is all in the file.
+    sqlite3_busy_timeout(db, 0);
+    int logFrames = -1;
+    int moveFrames = -1;
+    const int rc = sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &moveFrames);
+    const FileState wal = StateOf(WalOf(m_path));
+    const std::lock_guard<std::mutex> locked(g_mutex);
+    m_record->replacedAtClose = true;
+    if (wal.exists && wal.id == m_record->wal && (rc == SQLITE_OK || (logFrames >= 0 && logFrames == moveFrames))) {
+        m_record->spentSize = wal.size;
+        m_record->spentModifiedNs = wal.modifiedNs;
+    }
+}
+
+}  // namespace platform::db::sqlite

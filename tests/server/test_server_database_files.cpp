@@ -1,0 +1,341 @@
+// Database files put in the place of those the running program has open, seen from outside: the
+// request log's database swapped for a copy or another database while requests come (with a
+// shell holding the file that was there, too), the viewer and the SQL command started
+// meanwhile, and a company database restored, written in place or deleted.
+#include "CommandRun.h"
+#include "ServerTestSupport.h"
+#include "SqliteShell.h"
+
+#include "text/Ansi.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include <csignal>
+#include <functional>
+
+using namespace servertest;
+
+namespace {
+
+const QString kMobile1 = QStringLiteral("9000000001");
+const QString kIMEI1 = QStringLiteral("IMEI-1");
+// What the programs say of a file put in the place of one another program still has open.
+const QString kHeldElsewhere = QStringLiteral("while another program still has the database file that was there before open");
+
+// A CompanyList request whose row in the request log is told by its tag.
+QString Tagged(const QString& tag)
+{
+    return QStringLiteral("{\"Action\":\"CompanyList\",\"MobileNo\":\"%1\",\"IMEINo\":\"%2\",\"UserID\":\"%3\","
+                          "\"Password\":\"%4\",\"Tag\":\"%5\"}<EOF>")
+        .arg(kMobile1, kIMEI1, kUserID, kPassword, tag);
+}
+
+// Sends the requests tagged `prefix` and a number from `first` up to `last`, ten together, each
+// on its own connection. `whileAnswered` runs once, when the last ten are written and before
+// their replies are read. What went wrong ("" when every reply has Status 1).
+QString SendTagged(quint16 port, const QString& prefix, int first, int last, const std::function<void()>& whileAnswered = {})
+{
+    constexpr int kTogether = 10;
+    for (int from = first; from < last; from += kTogether) {
+        std::vector<std::unique_ptr<WireClient>> clients;
+        for (int n = from; n < std::min(last, from + kTogether); ++n) {
+            clients.push_back(std::make_unique<WireClient>());
+            if (!clients.back()->Connect(port))
+                return QStringLiteral("no connection for ") + prefix + QString::number(n);
+            clients.back()->Write(platform::ansi::Encode(Tagged(prefix + QString::number(n))));
+        }
+        if (whileAnswered && from + kTogether >= last)
+            whileAnswered();
+        for (size_t k = 0; k < clients.size(); ++k) {
+            const QString reply = clients[k]->ReadReply();
+            if (Member(reply, QStringLiteral("Status")) != QStringLiteral("1"))
+                return QStringLiteral("the reply to ") + prefix + QString::number(from + static_cast<int>(k)) + QStringLiteral(": ") + reply;
+        }
+    }
+    return {};
+}
+
+// What a request-log database file holds, read with SQLite directly as a user's shell reads it:
+// its integrity check, and how many rows each request's tag has.
+struct LogFile {
+    QString integrity;
+    int rows = 0;
+    QHash<QString, int> tags;
+};
+
+LogFile ReadLogFile(const QString& path)
+{
+    LogFile read;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        read.integrity = QStringLiteral("cannot be opened");
+        sqlite3_close(db);
+        return read;
+    }
+    sqlite3_stmt* st = nullptr;
+    QStringList lines;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW)
+            lines << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    read.integrity = lines.isEmpty() ? QString::fromUtf8(sqlite3_errmsg(db)) : lines.join(QLatin1Char('\n'));
+    static const QRegularExpression tag(QStringLiteral("\"Tag\":\"(\\w+)\""));
+    if (sqlite3_prepare_v2(db, "SELECT RequestJSON FROM TessarinMobileLog", -1, &st, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            ++read.rows;
+            const QRegularExpressionMatch match =
+                tag.match(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
+            if (match.hasMatch())
+                ++read.tags[match.captured(1)];
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return read;
+}
+
+// The tags `prefix`0 up to `count` that the file does not hold between `least` and `most` times
+// ("" when each does).
+QString TagsOutside(const LogFile& file, const QString& prefix, int count, int least, int most)
+{
+    QStringList wrong;
+    for (int n = 0; n < count; ++n) {
+        const int times = file.tags.value(prefix + QString::number(n));
+        if (times < least || times > most)
+            wrong << prefix + QString::number(n) + QLatin1Char('x') + QString::number(times);
+    }
+    return wrong.join(QLatin1Char(' '));
+}
+
+// Runs the sqlite3 shell on a file with one command; what it wrote, and its status.
+CommandRun Shell(const QString& file, const QString& command)
+{
+    return RunCommand(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), file, command});
+}
+
+// Waits until every request written to the journal has moved into the table.
+bool JournalEmptied(const Installation& installation)
+{
+    return QTest::qWaitFor([&] { return installation.JournalRecords().empty(); }, kPatienceMs);
+}
+
+// Stops the program as a service manager does; true when it ends with status 0.
+bool Stopped(ListeningProgram& program)
+{
+    QProcess& process = program.server.Process();
+    return ::kill(program.Pid(), SIGTERM) == 0 && process.waitForFinished(kPatienceMs) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+}
+
+// The company list's IsBrn of a company in a CompanyList reply ("" when the reply does not list
+// it).
+QString IsBrnOf(const QString& reply, const QString& folder)
+{
+    QString json = reply;
+    json.chop(json.endsWith(QStringLiteral("<EOF>")) ? 5 : 0);
+    const QJsonArray data = QJsonDocument::fromJson(json.toUtf8()).object().value(QStringLiteral("Data")).toArray();
+    for (const QJsonValue& company : data)
+        if (company.toObject().value(QStringLiteral("FldNm")).toString() == folder)
+            return company.toObject().value(QStringLiteral("IsBrn")).toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return QString();
+}
+
+}  // namespace
+
+class ServerDatabaseFilesTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<VersionServer> m_versions;
+
+private slots:
+    void initTestCase() { m_versions = std::make_unique<VersionServer>(); }
+
+    // master.sqlite replaced while requests come (rm, then a rename of the new file onto its
+    // name, as a restore does): the file put there is taken with none of the old file's
+    // write-ahead log, keeps what it held, and takes every request sent after it, once. A shell
+    // that still has the old file open keeps the new one waiting (the requests wait in the
+    // journal, and the text log says why) until it lets go. The README's way, the file deleted
+    // and a copy put back once the server has said it has none, works as before.
+    void logDatabaseReplaced_data()
+    {
+        QTest::addColumn<bool>("copy");    // the copy made earlier; otherwise an empty database
+        QTest::addColumn<bool>("held");    // a shell has the old file open
+        QTest::addColumn<bool>("waited");  // deleted, and put back once the server said it had none
+        QTest::newRow("a copy swapped in") << true << false << false;
+        QTest::newRow("a copy swapped in, a shell holding the old file") << true << true << false;
+        QTest::newRow("an empty database swapped in") << false << false << false;
+        QTest::newRow("deleted, a copy put back after the server said there is none") << true << false << true;
+    }
+    void logDatabaseReplaced()
+    {
+        QFETCH(bool, copy);
+        QFETCH(bool, held);
+        QFETCH(bool, waited);
+        ListeningProgram program;
+        QVERIFY2(program.Start(m_versions->BaseURL()), qPrintable(program.server.Output()));
+        const Installation& installation = program.installation;
+        const QString file = installation.DataFolder() + QStringLiteral("/master.sqlite");
+        const auto logTail = [&] { return LastLinesShort(installation.NewestLogText()).toLocal8Bit(); };
+        QCOMPARE(Member(Exchange(program.port, LoginText(kMobile1, kIMEI1)), QStringLiteral("Status")), QStringLiteral("1"));
+
+        constexpr int kBefore = 50, kBetween = 300, kAfter = 50;
+        QCOMPARE(SendTagged(program.port, QStringLiteral("a"), 0, kBefore), QString());
+        QVERIFY2(JournalEmptied(installation), logTail().constData());
+        QTemporaryDir aside;
+        const QString put = aside.filePath(QStringLiteral("put.sqlite"));
+        const CommandRun made = copy ? Shell(file, QStringLiteral("VACUUM INTO '%1'").arg(put))
+                                     : Shell(put, QStringLiteral("PRAGMA user_version=0;"));
+        QVERIFY2(made.exitCode == 0, qPrintable(made.err));
+        const LogFile putThere = ReadLogFile(put);
+        QCOMPARE(TagsOutside(putThere, QStringLiteral("a"), kBefore, copy ? 1 : 0, copy ? 1 : 0), QString());
+
+        // The swap comes while the last requests sent before it are being answered.
+        SqliteShell shell;
+        QString swapped;
+        QCOMPARE(SendTagged(program.port, QStringLiteral("b"), 0, kBetween, [&] {
+                     if (held && (!shell.Open(file) || shell.Ask(QStringLiteral("SELECT count(*) > 0 FROM TessarinMobileLog;")) != QStringLiteral("1")))
+                         swapped = QStringLiteral("the shell does not read the old file");
+                     if (!QFile::remove(file) || (!waited && !QFile::rename(put, file)))
+                         swapped = QStringLiteral("the file cannot be replaced");
+                 }),
+                 QString());
+        QCOMPARE(swapped, QString());
+        if (waited) {
+            QVERIFY2(program.server.WaitForLog(QStringLiteral("There is no database at")), logTail().constData());
+            QVERIFY(QFile::rename(put, file));
+        }
+        QCOMPARE(SendTagged(program.port, QStringLiteral("c"), 0, kAfter), QString());
+        if (held) {
+            // Not taken while the shell has the old file open: the text log says why, the
+            // requests wait in the journal, and the shell reads its file as before.
+            QVERIFY2(program.server.WaitForLog(kHeldElsewhere), logTail().constData());
+            QVERIFY(!installation.JournalRecords().empty());
+            QCOMPARE(shell.Ask(QStringLiteral("SELECT count(*) > %1 FROM TessarinMobileLog;").arg(kBefore)), QStringLiteral("1"));
+            QVERIFY(shell.Close());
+        }
+        QVERIFY2(JournalEmptied(installation), logTail().constData());
+        QVERIFY(Stopped(program));
+
+        const LogFile stored = ReadLogFile(file);
+        QCOMPARE(stored.integrity, QStringLiteral("ok"));
+        QCOMPARE(TagsOutside(stored, QStringLiteral("a"), kBefore, copy ? 1 : 0, copy ? 1 : 0), QString());
+        QCOMPARE(TagsOutside(stored, QStringLiteral("b"), kBetween, 0, 1), QString());
+        QCOMPARE(TagsOutside(stored, QStringLiteral("c"), kAfter, 1, 1), QString());
+        QVERIFY2(!program.server.Output().contains(QStringLiteral("Message box: ")), qPrintable(program.server.Output()));
+    }
+
+    // While the server still has the file that was at master.sqlite open, the viewer and the
+    // SQL command do not read the file put there through the old one's write-ahead index: they
+    // say why. Once the server has let go of the old file (its next requests), both read the
+    // file put there as it is: the copy's rows and the new ones.
+    void othersWaitForTheServerToLetGo()
+    {
+        ListeningProgram program;
+        QVERIFY2(program.Start(m_versions->BaseURL()), qPrintable(program.server.Output()));
+        Installation& installation = program.installation;
+        const QString file = installation.DataFolder() + QStringLiteral("/master.sqlite");
+        const auto logTail = [&] { return LastLinesShort(installation.NewestLogText()).toLocal8Bit(); };
+        QCOMPARE(Member(Exchange(program.port, LoginText(kMobile1, kIMEI1)), QStringLiteral("Status")), QStringLiteral("1"));
+        QCOMPARE(SendTagged(program.port, QStringLiteral("a"), 0, 10), QString());
+        QVERIFY2(JournalEmptied(installation), logTail().constData());
+        QTemporaryDir aside;
+        const QString put = aside.filePath(QStringLiteral("put.sqlite"));
+        QCOMPARE(Shell(file, QStringLiteral("VACUUM INTO '%1'").arg(put)).exitCode, 0);
+        QCOMPARE(SendTagged(program.port, QStringLiteral("b"), 0, 10), QString());
+        QVERIFY2(JournalEmptied(installation), logTail().constData());
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QFile::rename(put, file));
+
+        const QStringList count = {QStringLiteral("--server"), QStringLiteral("sqlite:") + installation.DataFolder(),
+                                   QStringLiteral("SELECT COUNT(*) FROM TessarinMobileLog")};
+        const CommandRun refused = RunCommand(QStringLiteral(CORVANTIS_SQL_BINARY), count);
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.err.contains(kHeldElsewhere), qPrintable(refused.out + refused.err));
+        ServerProcess viewer(installation, QStringLiteral(LODREVIN_BINARY), QStringLiteral("Lodrevin"));
+        QVERIFY(viewer.Start(m_versions->BaseURL()));
+        QVERIFY2(viewer.Process().waitForFinished(kPatienceMs), "the viewer started on the file put there");
+        QCOMPARE(viewer.Process().exitCode(), 1);
+        QVERIFY2(viewer.Output().contains(kHeldElsewhere), qPrintable(viewer.Output()));
+
+        QCOMPARE(SendTagged(program.port, QStringLiteral("c"), 0, 10), QString());
+        QVERIFY2(JournalEmptied(installation), logTail().constData());
+        const CommandRun read = RunCommand(QStringLiteral(CORVANTIS_SQL_BINARY), count);
+        QCOMPARE(read.exitCode, 0);
+        QCOMPARE(read.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(1), QStringLiteral("21"));  // the login, a0-a9, c0-c9
+        QVERIFY(Stopped(program));
+        const LogFile stored = ReadLogFile(file);
+        QCOMPARE(stored.integrity, QStringLiteral("ok"));
+        QCOMPARE(TagsOutside(stored, QStringLiteral("a"), 10, 1, 1), QString());
+        QCOMPARE(TagsOutside(stored, QStringLiteral("b"), 10, 0, 0), QString());
+        QCOMPARE(TagsOutside(stored, QStringLiteral("c"), 10, 1, 1), QString());
+    }
+
+    // A company database changed while the server runs is what the next request reads: a copy
+    // restored in its place (rm, then rename), or the file written in place by another program;
+    // a database deleted gives the failure of one that cannot be opened, and one put back is
+    // read again. In either journal mode of the company file.
+    void companyDatabaseChanged_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("wal");
+        for (const bool wal : {false, true}) {
+            const char* mode = wal ? ", WAL mode" : ", rollback journal";
+            QTest::addRow("restored from a copy%s", mode) << "restored" << wal;
+            QTest::addRow("written in place%s", mode) << "written" << wal;
+            QTest::addRow("deleted, then put back%s", mode) << "deleted" << wal;
+        }
+    }
+    void companyDatabaseChanged()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, wal);
+        ListeningProgram program;
+        const QString file = program.installation.DataFolder() + QLatin1Char('/') + kCompany + QStringLiteral(".sqlite");
+        if (wal)
+            QCOMPARE(Shell(file, QStringLiteral("PRAGMA journal_mode=WAL;")).out.trimmed(), QStringLiteral("wal"));
+        QVERIFY2(program.Start(m_versions->BaseURL()), qPrintable(program.server.Output()));
+        QCOMPARE(Member(Exchange(program.port, LoginText(kMobile1, kIMEI1)), QStringLiteral("Status")), QStringLiteral("1"));
+        const auto companyList = [&] { return Exchange(program.port, RequestText(QStringLiteral("CompanyList"), kMobile1, kIMEI1)); };
+        // The second request takes the connection the first one kept.
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(IsBrnOf(companyList(), kCompany), QStringLiteral("false"));
+
+        const QString branchRequired = QStringLiteral("UPDATE Company SET BranchRequired = 'True';");
+        QTemporaryDir aside;
+        const QString copy = aside.filePath(QStringLiteral("copy.sqlite"));
+        if (change != QStringLiteral("written")) {
+            QCOMPARE(Shell(file, QStringLiteral("VACUUM INTO '%1'").arg(copy)).exitCode, 0);
+            QCOMPARE(Shell(copy, branchRequired).exitCode, 0);
+            QVERIFY(QFile::remove(file));
+        }
+        if (change == QStringLiteral("written"))
+            QCOMPARE(Shell(file, branchRequired).exitCode, 0);
+        if (change == QStringLiteral("restored"))
+            QVERIFY(QFile::rename(copy, file));
+        if (change == QStringLiteral("deleted")) {
+            const QString reply = companyList();
+            QCOMPARE(Member(reply, QStringLiteral("Status")), QStringLiteral("0"));
+            QVERIFY2(Member(reply, QStringLiteral("Message"))
+                         .contains(QStringLiteral("Cannot open database \"%1\" requested by the login. The login failed.").arg(kCompany)),
+                     qPrintable(reply));
+            QVERIFY(QFile::rename(copy, file));
+        }
+        QCOMPARE(IsBrnOf(companyList(), kCompany), QStringLiteral("true"));
+        QCOMPARE(IsBrnOf(companyList(), kCompany), QStringLiteral("true"));
+        QVERIFY(Stopped(program));
+        QCOMPARE(Shell(file, QStringLiteral("PRAGMA integrity_check;")).out.trimmed(), QStringLiteral("ok"));
+    }
+};
+
+QTEST_GUILESS_MAIN(ServerDatabaseFilesTest)
+#include "test_server_database_files.moc"
