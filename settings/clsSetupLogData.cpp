@@ -15,9 +15,6 @@
 #include <mutex>
 
 #include <sys/stat.h>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 #include "clock/Clock.h"
 #include "core/RuntimeError.h"
 #include "database/Value.h"
@@ -780,11 +777,6 @@ clsSetup::~clsSetup()
 
 void clsSetup::StartLogThread()
 {
-#if defined(__GLIBC__)
-    // The threads allocate from the program's one heap, as the moves did before they had a
-    // thread: a heap of the log's own would keep what a move of large records took.
-    mallopt(M_ARENA_MAX, 1);
-#endif
     m_logThread.reset(new LogThread);
     LogThread* logThread = m_logThread.get();
     auto* copy = new clsSetup(*this, LogThreadCopy{});
