@@ -201,6 +201,7 @@ void frmTessarinMobileClient::Form_Load()
     }
     connect(Setup.get(), &clsSetup::Message, this, &frmTessarinMobileClient::Setup_Message);
     connect(Setup.get(), &clsSetup::ShowEvents, this, &frmTessarinMobileClient::Setup_ShowEvents);
+    connect(Setup.get(), &clsSetup::RequestLogMoved, this, &frmTessarinMobileClient::RequestLogMoved);
 
     // One running copy per account, whatever its folder. A lock that cannot be made, or a place
     // that is not the account's own, is no running copy, and is not called one.
@@ -698,9 +699,20 @@ void frmTessarinMobileClient::FlushRequestLog()
         m_requestLogTimer->start(kRequestLogDelay);
         return;
     }
-    Setup->FlushRequestLog();
-    // Tried again later while the table does not take them.
-    ScheduleRequestLogFlush(kRequestLogRetry);
+    // The move runs on the request log's own thread; RequestLogMoved follows.
+    Setup->StartRequestLogMove();
+}
+
+void frmTessarinMobileClient::RequestLogMoved(bool moved)
+{
+    if (m_unloaded)
+        return;
+    if (moved) {
+        ScheduleRequestLogFlush(kRequestLogDelay);  // those that came during the move
+    } else if (Setup->RequestLogPending()) {
+        // Tried again later while the table does not take them.
+        m_requestLogTimer->start(kRequestLogRetry);
+    }
 }
 
 void frmTessarinMobileClient::Form_Unload()

@@ -185,11 +185,13 @@ private:
     // --- request routing and login
     void ProcessRequest(qint16 slot, const QString& text);
     // The request log's journal goes into the table a moment after the requests, in one
-    // transaction for all of them, and never while a request is being handled.
+    // transaction for all of them, begun never while a request is being handled; the move runs
+    // on the request log's own thread, while requests go on.
     static constexpr int kRequestLogDelay = 100;    // ms after a request
     static constexpr int kRequestLogRetry = 5000;   // ms after a move that failed
     void ScheduleRequestLogFlush(int delayMs);
     void FlushRequestLog();
+    void RequestLogMoved(bool moved);
     QString GetRequestAction(qint16 slot, const platform::JsonObject& request);
     void HandleMobileLogin(qint16 slot, const platform::JsonObject& request);
     void HandleServerLoginReply(qint16 slot, const platform::JsonObject& request);

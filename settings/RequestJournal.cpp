@@ -250,7 +250,6 @@ void RequestJournal::Close()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
-    m_unsynced = false;
     m_found.clear();
 }
 
@@ -260,10 +259,20 @@ bool RequestJournal::Append(const Record& record, QString* error)
     const Parts parts = Split(record, converted);
     iovec pieces[2] = {{const_cast<char*>(parts.head.constData()), static_cast<size_t>(parts.head.size())},
                        {const_cast<char*>(parts.text.data()), static_cast<size_t>(parts.text.size())}};
-    const qsizetype total = parts.head.size() + parts.text.size();
-    const ssize_t written = ::writev(m_fd, pieces, 2);
-    if (written > 0)
-        m_unsynced = true;
+    return Write(pieces, 2, parts.head.size() + parts.text.size(), error);
+}
+
+bool RequestJournal::AppendEncoded(QByteArrayView records, QString* error)
+{
+    if (records.isEmpty())
+        return true;
+    iovec piece{const_cast<char*>(records.data()), static_cast<size_t>(records.size())};
+    return Write(&piece, 1, records.size(), error);
+}
+
+bool RequestJournal::Write(const iovec* pieces, int count, qsizetype total, QString* error)
+{
+    const ssize_t written = ::writev(m_fd, pieces, count);
     if (written == total)
         return true;
     if (written < 0) {
@@ -278,16 +287,17 @@ bool RequestJournal::Append(const Record& record, QString* error)
     return false;
 }
 
-bool RequestJournal::Sync(QString* error)
+bool RequestJournal::Sync(QString* error) const
 {
-    if (!m_unsynced)
+    if (::fdatasync(m_fd) == 0)
         return true;
-    if (::fdatasync(m_fd) != 0) {
-        *error = SystemError(m_path);
-        return false;
-    }
-    m_unsynced = false;
-    return true;
+    *error = SystemError(m_path);
+    return false;
+}
+
+void RequestJournal::SettleWrites() const
+{
+    ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE);
 }
 
 bool RequestJournal::Clear(QString* error)

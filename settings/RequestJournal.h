@@ -8,6 +8,8 @@
 
 #include <vector>
 
+struct iovec;
+
 // An append-only file that holds the request log's rows until they are moved into the log
 // table in one transaction. A record is one write (writev), so a request and its reply are in
 // the system's file cache before the engine runs and before the reply leaves, at the cost of a
@@ -22,7 +24,10 @@ public:
     struct Record {
         // A mark is written just before a move commits; its text is the highest row of the
         // table before the move, so that a program stopped after the commit and before the
-        // file was emptied can tell that the move went through.
+        // file was emptied can tell that the move went through. Its ticket is the number of
+        // records the move took: the first that many requests and replies of the file (records
+        // written while the move ran may come before the mark). A mark of an earlier version has
+        // ticket 0 and counts only at the end of the file, for every record before it.
         enum Kind : char { Request = 'Q', Reply = 'R', Mark = 'M' };
         Kind kind = Request;
         qint32 ticket = 0;   // pairs a reply with its request
@@ -67,11 +72,17 @@ public:
 
     // One record, one write; false (with errno's text in *error) when it did not all go.
     bool Append(const Record& record, QString* error);
+    // Records already encoded (Encode), one write, as Append.
+    bool AppendEncoded(QByteArrayView records, QString* error);
     // Empties the file once its records are in the table.
     bool Clear(QString* error);
-    // Puts what was appended since the last time on the disk (fdatasync); no system call when
-    // nothing was. False (with errno's text in *error) when the disk did not take it.
-    bool Sync(QString* error);
+    // Puts what was appended on the disk (fdatasync). It may run on a thread of its own while
+    // records are appended; those it did not find in time wait for the next. False (with
+    // errno's text in *error) when the disk did not take it.
+    bool Sync(QString* error) const;
+    // Waits until writes of the file that the system has under way to the disk are done, so
+    // that a Clear after it finds none to wait for.
+    void SettleWrites() const;
 
     // The bytes of one record and the records of a journal's bytes (up to the first damaged one).
     static QByteArray Encode(const Record& record);
@@ -81,8 +92,8 @@ public:
     static std::vector<Record> Decode(const QByteArray& bytes, qsizetype* goodLength = nullptr);
 
 private:
+    bool Write(const iovec* pieces, int count, qsizetype total, QString* error);
     int m_fd = -1;
-    bool m_unsynced = false;  // appended to since the last Sync
     QString m_path;
     std::vector<Record> m_found;
 };

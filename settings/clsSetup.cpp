@@ -69,7 +69,21 @@ clsSetup::clsSetup(const QString& programFolder, QObject* parent)
     cLogTableName = QStringLiteral("TessarinMobileLog");
 }
 
-clsSetup::~clsSetup() = default;
+clsSetup::clsSetup(const clsSetup& settings, LogThreadCopy)
+    : QObject(nullptr), m_programFolder(settings.m_programFolder)
+{
+    cLogDatabaseFilePathName = settings.cLogDatabaseFilePathName;
+    cLogDatabaseName = settings.cLogDatabaseName;
+    cLogTableName = settings.cLogTableName;
+    DB_SERVER = settings.DB_SERVER;
+    DB_USERID = settings.DB_USERID;
+    DB_PASSWORD = settings.DB_PASSWORD;
+    DB_TIMEOUT = settings.DB_TIMEOUT;
+    DB_ODBC = settings.DB_ODBC;
+    m_credentialsError = settings.m_credentialsError;
+    // The file whose table the start found: one put in its place later is another.
+    m_logWriterFile = settings.m_logWriterFile;
+}
 
 QString clsSetup::SettingsFilePath() const
 {

@@ -5,6 +5,7 @@
 #include "database/Recordset.h"
 #include "disk/NameWatch.h"
 #include "json/Json.h"
+#include "JournalQueue.h"
 #include "RequestJournal.h"
 #include "table/XArrayDB.h"
 
@@ -109,14 +110,19 @@ public:
     // UpdateRequest append a record to the file at `path` and FlushRequestLog moves what it
     // holds into the table in one transaction. What an earlier run left there is moved first.
     // False, with an event line, when the file cannot be used: the rows then go straight to
-    // the table as before.
+    // the table as before. The file is put on the disk, and its records moved into the table,
+    // on threads of their own (see FlushRequestLog), so that no connection waits for the disk.
     bool OpenRequestJournal(const QString& path);
     // The same for a journal this program has taken already (RequestJournal::Take).
     bool OpenRequestJournal(std::unique_ptr<RequestJournal> taken);
-    bool RequestLogPending() const { return !m_journalQueue.empty(); }
-    // Moves the journal's records into the table. A failure is an event line; the records stay
-    // for the next try.
+    bool RequestLogPending() const { return m_journal && m_journal->Pending(); }
+    // Moves the journal's records into the table, on the request log's own thread, and waits
+    // until that is done (after a move under way). A failure is an event line; the records
+    // stay for the next try.
     void FlushRequestLog();
+    // The same without waiting: RequestLogMoved tells, after the move's event lines, how it
+    // ended. Nothing when a move is under way already.
+    void StartRequestLogMove();
     void GetLogData(const QDate& pStartDate, const QDate& pLastDate);
     QString GetRequestAndResponse(qint32 pRequestID);
     void Sort(qint16& pCol);
@@ -148,8 +154,15 @@ signals:
     // A status line for the window's event pane; calling it raises it.
     void ShowEvents(const QString& pText);
     void RebindGrid();
+    // A move that StartRequestLogMove started has ended: `moved` is false when the table did not
+    // take the records, which wait for the next try.
+    void RequestLogMoved(bool moved);
 
 private:
+    // The copy that moves the request log on the log's own thread: the settings that reach the
+    // log database, nothing read again.
+    struct LogThreadCopy {};
+    clsSetup(const clsSetup& settings, LogThreadCopy);
     void CheckCredentials() const;
     QString ConnectionText(const QString& database) const;
     struct ConnectionTextMade {
@@ -200,7 +213,9 @@ private:
     std::unique_ptr<platform::db::PreparedStatement> m_insertRequest;
     std::unique_ptr<platform::db::PreparedStatement> m_updateRequest;
     std::unique_ptr<platform::db::PreparedStatement> m_insertAnswered;  // a request and its reply in one row
-    bool MovedAlready(qint64 rowBefore);
+    // Whether the first `covered` records waiting are in the table, the mark of their move
+    // naming the table's highest row before it.
+    bool MovedAlready(qint64 rowBefore, std::size_t covered);
     // The column whose value the request-log table would refuse ("" when none).
     static QString RefusedColumn(const RequestJournal::Record& request);
     // Whether the journal record brings a row into the table: a request it takes (its reply
@@ -210,20 +225,36 @@ private:
     // the request's row: the row is left out.
     bool Refused(const RequestJournal::Record& request);
     void JournalUnusable(const QString& error);  // the event line: the rows go straight to the table
-    void WriteToJournal(const RequestJournal::Record& record);  // to the file, while it takes them
-    void Journal(RequestJournal::Record record);                // written and queued
+    void JournalFailed(const QString& error);    // the event line: the records wait in memory
+    void Journal(RequestJournal::Record record);  // written and queued
     // Puts what was written to the journal on the disk (a failure is said as a write's is).
     void FlushJournal();
     void UpdateRequest(qint32 pRequestID, RequestJournal::Record reply);  // its text given
-    std::unique_ptr<RequestJournal> m_journal;
-    // What is written to the journal is on the disk within this time: the records written
-    // meanwhile are flushed together.
-    static constexpr int kJournalFlushMs = 100;
-    class QTimer* m_journalFlushTimer = nullptr;
-    std::vector<RequestJournal::Record> m_journalQueue;  // in the file, not yet in the table
+    // The records in the journal and not yet in the table, shared with the log's thread.
+    std::shared_ptr<JournalQueue> m_journal;
     qint32 m_journalTicket = 0;
     // Requests moved into the table before their reply came: ticket and row (the latest few).
     std::vector<std::pair<qint32, qint64>> m_journalUnanswered;
+
+    // The request log's own thread, while a journal is open. A copy of this object lives there
+    // (LogThreadCopy) and does all the log writer's work: the log writer's connection is the
+    // copy's, opened and used on that thread only. What the copy says (event lines, messages)
+    // waits for this object's thread, which says it in order (DeliverLogEvents).
+    struct LogThread;
+    struct LogThreadEnd {
+        void operator()(LogThread* logThread) const;
+    };
+    std::unique_ptr<LogThread, LogThreadEnd> m_logThread;
+    void StartLogThread();
+    void StopLogThread();
+    // Runs `work` on the copy, on the log's thread, and waits for it.
+    void RunOnLogThread(const std::function<void(clsSetup&)>& work);
+    void DeliverLogEvents();
+    // On the log's thread: the records left by the last run that are in the table already
+    // leave the journal, the others are moved; false when the journal cannot be emptied.
+    bool TakeOverJournal(const std::vector<RequestJournal::Record>& found);
+    // On the log's thread: moves what waits into the table; false when the table did not take it.
+    bool MoveRequestLog();
     QString m_logWriterText;
     QString m_logWriterFile;
     mutable QString m_logFileFound;  // where LogFileIdentity last found the file

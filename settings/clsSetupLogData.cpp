@@ -7,10 +7,12 @@
 #include <QFile>
 #include <QHash>
 #include <QSet>
-#include <QTimer>
+#include <QThread>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
+#include <mutex>
 
 #include <sys/stat.h>
 #include "clock/Clock.h"
@@ -482,6 +484,21 @@ void clsSetup::UpdateRequest(qint32 pRequestID, RequestJournal::Record record)
 
 // --- the journal ---------------------------------------------------------------------------
 
+// The request log's own thread and what its copy of the settings object said there.
+struct clsSetup::LogThread {
+    QThread thread;
+    clsSetup* copy = nullptr;  // lives on `thread`
+    bool moving = false;       // a move StartRequestLogMove began has not ended
+    // What the copy said, in order, for the object that owns the thread to say.
+    std::mutex lock;
+    std::vector<std::function<void(clsSetup&)>> said;
+    void Say(std::function<void(clsSetup&)> saying)
+    {
+        std::lock_guard guard(lock);
+        said.push_back(std::move(saying));
+    }
+};
+
 bool clsSetup::OpenRequestJournal(const QString& path)
 {
     auto journal = std::make_unique<RequestJournal>();
@@ -498,6 +515,12 @@ void clsSetup::JournalUnusable(const QString& error)
     emit ShowEvents(QStringLiteral("Request-log journal cannot be used, requests go straight to LogData. ") + error);
 }
 
+void clsSetup::JournalFailed(const QString& error)
+{
+    // From here the records wait in memory only, and reach the table as before.
+    emit ShowEvents(QStringLiteral("Request-log journal cannot be written, its records wait in memory. ") + error);
+}
+
 bool clsSetup::OpenRequestJournal(std::unique_ptr<RequestJournal> journal)
 {
     using Record = RequestJournal::Record;
@@ -507,51 +530,82 @@ bool clsSetup::OpenRequestJournal(std::unique_ptr<RequestJournal> journal)
         return false;
     }
     FlushRequestLog();  // what was journalled before, through the old journal
-    m_journal = std::move(journal);
-    if (!m_journalFlushTimer) {
-        m_journalFlushTimer = new QTimer(this);
-        m_journalFlushTimer->setSingleShot(true);
-        m_journalFlushTimer->setTimerType(Qt::PreciseTimer);
-        m_journalFlushTimer->setInterval(kJournalFlushMs);
-        connect(m_journalFlushTimer, &QTimer::timeout, this, &clsSetup::FlushJournal);
-    }
-    const std::vector<Record> found = m_journal->Found();
-    m_journal->ForgetFound();
-    m_journalQueue.clear();
+    StopLogThread();
+    const std::vector<Record> found = journal->Found();
+    journal->ForgetFound();
+    std::vector<Record> waiting;
     for (const Record& record : found) {
+        if (record.kind == Record::Mark)
+            continue;  // its ticket counts records
         m_journalTicket = std::max(m_journalTicket, record.ticket);
-        if (record.kind != Record::Mark)
-            m_journalQueue.push_back(record);
+        waiting.push_back(record);
     }
-    if (m_journalQueue.empty() && found.empty())
+    StartLogThread();
+    LogThread* logThread = m_logThread.get();
+    // A flush the flusher made failed: said here, in its turn.
+    m_journal = std::make_shared<JournalQueue>(std::move(journal), std::move(waiting), [this, logThread](const QString& failure) {
+        logThread->Say([failure](clsSetup& setup) { setup.JournalFailed(failure); });
+        QMetaObject::invokeMethod(this, [this] { DeliverLogEvents(); }, Qt::QueuedConnection);
+    });
+    bool taken = true;
+    RunOnLogThread([&](clsSetup& copy) {
+        copy.m_journal = m_journal;
+        taken = copy.TakeOverJournal(found);
+    });
+    DeliverLogEvents();
+    if (!taken)
+        StopLogThread();
+    return taken;
+}
+
+bool clsSetup::TakeOverJournal(const std::vector<RequestJournal::Record>& found)
+{
+    using Record = RequestJournal::Record;
+    if (found.empty())
         return true;
-    // A file that ends with a mark was being moved when the program stopped: the move went
-    // through when the table has the file's last request above the row the mark names.
-    if (!found.empty() && found.back().kind == Record::Mark && MovedAlready(found.back().text.toLongLong())) {
-        m_journalQueue.clear();
-        if (!m_journal->Clear(&error)) {
+    // The last mark was written by a move that may have gone through before the program
+    // stopped: it went through when the table has the last request the move took above the row
+    // the mark names. The move took the first so many records of the file (the mark's ticket);
+    // a mark of an earlier version counts only at the end of the file, for all before it.
+    const auto isMark = [](const Record& record) { return record.kind == Record::Mark; };
+    const auto mark = std::find_if(found.crbegin(), found.crend(), isMark);
+    std::size_t covered = 0;
+    if (mark != found.crend()) {
+        const auto records = static_cast<std::size_t>(std::count_if(found.cbegin(), found.cend(), std::not_fn(isMark)));
+        if (mark->ticket > 0)
+            covered = std::min(static_cast<std::size_t>(mark->ticket), records);
+        else if (mark == found.crbegin())
+            covered = records;
+    }
+    if (covered > 0 && MovedAlready(mark->text.toLongLong(), covered)) {
+        const QString error = m_journal->Moved(covered);
+        if (!error.isEmpty()) {
             JournalUnusable(error);
-            m_journal.reset();
             return false;
         }
-        return true;
+        if (!m_journal->Pending())
+            return true;
     }
     // Counted as rows of the table: a request and its reply are one row, and a reply whose
     // request moved before brings none.
-    const auto rows = std::count_if(m_journalQueue.cbegin(), m_journalQueue.cend(), BringsRow);
+    const std::vector<const Record*> waiting = m_journal->Waiting();
+    const auto rows = std::count_if(waiting.cbegin(), waiting.cend(), [](const Record* record) { return BringsRow(*record); });
     emit ShowEvents(QStringLiteral("Moving ") + QString::number(rows)
                     + QStringLiteral(" request-log records left by the last run into LogData."));
-    FlushRequestLog();
+    MoveRequestLog();
     return true;
 }
 
-bool clsSetup::MovedAlready(qint64 rowBefore)
+bool clsSetup::MovedAlready(qint64 rowBefore, std::size_t covered)
 {
     // The last request the table takes; a file of replies only is moved again, which changes
     // nothing.
-    const auto last = std::find_if(m_journalQueue.crbegin(), m_journalQueue.crend(), BringsRow);
-    if (last == m_journalQueue.crend())
+    std::vector<const RequestJournal::Record*> moved = m_journal->Waiting();
+    moved.resize(std::min(covered, moved.size()));
+    const auto request = std::find_if(moved.crbegin(), moved.crend(), [](const RequestJournal::Record* record) { return BringsRow(*record); });
+    if (request == moved.crend())
         return false;
+    const RequestJournal::Record* last = *request;
     try {
         OpenLogWriter();
         const auto text = [](const QString& value) { return QStringLiteral("N'") + QuoteSQL(value) + QLatin1Char('\''); };
@@ -605,28 +659,27 @@ bool clsSetup::Refused(const RequestJournal::Record& request)
     return true;
 }
 
-void clsSetup::FlushRequestLog()
+bool clsSetup::MoveRequestLog()
 {
-    if (m_journalQueue.empty())
-        return;
-    // On the disk before anything waits on the table (a table another program holds keeps the
-    // move waiting for seconds).
-    FlushJournal();
+    if (!m_journal || !m_journal->Pending())
+        return true;
+    // What waits is put on the disk by the journal's flusher, also while a table another
+    // program holds keeps the move waiting for seconds.
     using Record = RequestJournal::Record;
     std::vector<std::pair<qint32, qint64>> unanswered;
-    // Opening the writer can raise a message (the table made again), and a message box runs
-    // the event loop: the records are looked at only after it, and only those there then.
-    std::vector<Record> moving;
+    // The records that are there once the writer is open move; those written meanwhile wait
+    // for the next move.
+    std::vector<const Record*> moving;
     try {
         OpenLogWriter();
-        moving = m_journalQueue;
+        moving = m_journal->Waiting();
         QHash<qint32, const Record*> replies;
         QSet<qint32> requests;
-        for (const Record& record : moving) {
-            if (record.kind == Record::Reply)
-                replies.insert(record.ticket, &record);
+        for (const Record* record : moving) {
+            if (record->kind == Record::Reply)
+                replies.insert(record->ticket, record);
             else
-                requests.insert(record.ticket);
+                requests.insert(record->ticket);
         }
         m_logWriter.Execute(QStringLiteral("BEGIN TRANSACTION"));
         try {
@@ -635,7 +688,8 @@ void clsSetup::FlushRequestLog()
             const qint64 rowBefore = highest.rows.empty() || highest.rows.front().empty() || highest.rows.front().front().IsNull()
                                        ? 0
                                        : highest.rows.front().front().ToInteger();
-            for (const Record& record : moving) {
+            for (const Record* entry : moving) {
+                const Record& record = *entry;
                 if (record.kind == Record::Request) {
                     // A journal written by an earlier version can hold such a row.
                     if (Refused(record))
@@ -655,17 +709,19 @@ void clsSetup::FlushRequestLog()
                         m_updateRequest->Execute({record.time, record.TextValue(), found->second});
                 }
             }
-            if (m_journal) {
-                Record mark;
-                mark.kind = Record::Mark;
-                mark.time = platform::Clock::Now();
-                mark.text = QString::number(rowBefore);
-                WriteToJournal(mark);
-                // The mark is on the disk before the rows are in the table for good: a power
-                // loss then leaves either the records without their rows, or the rows and the
-                // mark that tells they went through.
-                FlushJournal();
-            }
+            // The mark names the records the move took: the first so many waiting, whatever
+            // was written to the file after them meanwhile.
+            Record mark;
+            mark.kind = Record::Mark;
+            mark.ticket = static_cast<qint32>(moving.size());
+            mark.time = platform::Clock::Now();
+            mark.text = QString::number(rowBefore);
+            if (const QString failure = m_journal->WriteMark(mark); !failure.isEmpty())
+                JournalFailed(failure);
+            // The mark is on the disk before the rows are in the table for good: a power loss
+            // then leaves either the records without their rows, or the rows and the mark that
+            // tells they went through.
+            FlushJournal();
             m_logWriter.Execute(QStringLiteral("COMMIT TRANSACTION"));
         } catch (const RuntimeError&) {
             try {
@@ -680,57 +736,134 @@ void clsSetup::FlushRequestLog()
         // The database's description can quote the request's own values.
         emit ShowEvents(QStringLiteral("Error while Inserting Request in LogData. Error No.") + QString::number(e.Number())
                         + QStringLiteral(" - ") + GeneralFunction::VisibleText(e.Description()));
-        return;  // the records stay, in the file and here, for the next try
+        return false;  // the records stay, in the file and here, for the next try
     }
-    m_journalQueue.erase(m_journalQueue.begin(), m_journalQueue.begin() + static_cast<std::ptrdiff_t>(moving.size()));
+    // Left as they are, the file's records would come in again at the next start: the file is
+    // emptied, and the records written while these moved are written to it again.
+    if (const QString failure = m_journal->Moved(moving.size()); !failure.isEmpty())
+        emit ShowEvents(QStringLiteral("Request-log journal cannot be emptied, its records wait in memory. ") + failure);
     m_journalUnanswered.insert(m_journalUnanswered.end(), unanswered.begin(), unanswered.end());
     constexpr size_t kUnansweredKept = 4096;
     if (m_journalUnanswered.size() > kUnansweredKept)
         m_journalUnanswered.erase(m_journalUnanswered.begin(),
                                   m_journalUnanswered.begin() + static_cast<std::ptrdiff_t>(m_journalUnanswered.size() - kUnansweredKept));
-    QString error;
-    if (m_journal && m_journal->IsOpen()) {
-        // Left as it is, the file would bring these rows in again at the next start. Records
-        // that came while they moved are written to it again.
-        bool ok = m_journal->Clear(&error);
-        for (auto it = m_journalQueue.cbegin(); ok && it != m_journalQueue.cend(); ++it)
-            ok = m_journal->Append(*it, &error);
-        if (!ok) {
-            emit ShowEvents(QStringLiteral("Request-log journal cannot be emptied, its records wait in memory. ") + error);
-            m_journal->Close();
-        }
-        FlushJournal();  // the records written again, when any came during the move
-    }
+    FlushJournal();  // the records written again, when any came during the move
+    return true;
 }
 
 void clsSetup::FlushJournal()
 {
-    if (m_journalFlushTimer)
-        m_journalFlushTimer->stop();
-    QString error;
-    if (m_journal && m_journal->IsOpen() && !m_journal->Sync(&error)) {
-        // From here the records wait in memory only, and reach the table as before.
-        emit ShowEvents(QStringLiteral("Request-log journal cannot be written, its records wait in memory. ") + error);
-        m_journal->Close();
-    }
-}
-
-void clsSetup::WriteToJournal(const RequestJournal::Record& record)
-{
-    QString error;
-    if (m_journal->IsOpen() && !m_journal->Append(record, &error)) {
-        // From here the records wait in memory only, and reach the table as before.
-        emit ShowEvents(QStringLiteral("Request-log journal cannot be written, its records wait in memory. ") + error);
-        m_journal->Close();
-    }
+    if (const QString failure = m_journal ? m_journal->Flush() : QString(); !failure.isEmpty())
+        JournalFailed(failure);
 }
 
 void clsSetup::Journal(RequestJournal::Record record)
 {
-    WriteToJournal(record);
-    m_journalQueue.push_back(std::move(record));
-    if (m_journalFlushTimer && !m_journalFlushTimer->isActive())
-        m_journalFlushTimer->start();
+    if (const QString failure = m_journal->Add(std::move(record)); !failure.isEmpty())
+        JournalFailed(failure);
+}
+
+// --- the request log's own thread ----------------------------------------------------------
+
+void clsSetup::LogThreadEnd::operator()(LogThread* logThread) const
+{
+    delete logThread;
+}
+
+clsSetup::~clsSetup()
+{
+    StopLogThread();
+}
+
+void clsSetup::StartLogThread()
+{
+    m_logThread.reset(new LogThread);
+    LogThread* logThread = m_logThread.get();
+    auto* copy = new clsSetup(*this, LogThreadCopy{});
+    connect(
+        copy, &clsSetup::ShowEvents, copy,
+        [logThread](const QString& text) { logThread->Say([text](clsSetup& setup) { emit setup.ShowEvents(text); }); },
+        Qt::DirectConnection);
+    connect(
+        copy, &clsSetup::Message, copy,
+        [logThread](const QString& source, const QString& field, qint32 number, const QString& description, qint32 button,
+                    qint32 cancelButton, bool*, bool setFocus) {
+            logThread->Say([=](clsSetup& setup) {
+                emit setup.Message(source, field, number, description, button, cancelButton, &setup.m_cancel, setFocus);
+            });
+        },
+        Qt::DirectConnection);
+    copy->moveToThread(&logThread->thread);
+    logThread->copy = copy;
+    logThread->thread.setObjectName(QStringLiteral("request log"));
+    logThread->thread.start();
+}
+
+void clsSetup::StopLogThread()
+{
+    if (!m_logThread)
+        return;
+    // The log writer's connection is closed on the thread that used it.
+    RunOnLogThread([](clsSetup& copy) {
+        copy.DropLogWriter();
+        copy.m_journal.reset();
+    });
+    m_logThread->thread.quit();
+    m_logThread->thread.wait();
+    delete m_logThread->copy;
+    m_journal.reset();  // the flusher ends here, having flushed what was due
+    m_logThread.reset();
+}
+
+void clsSetup::RunOnLogThread(const std::function<void(clsSetup&)>& work)
+{
+    clsSetup* copy = m_logThread->copy;
+    QMetaObject::invokeMethod(copy, [copy, &work] { work(*copy); }, Qt::BlockingQueuedConnection);
+}
+
+void clsSetup::DeliverLogEvents()
+{
+    if (!m_logThread)
+        return;
+    std::vector<std::function<void(clsSetup&)>> said;
+    {
+        std::lock_guard guard(m_logThread->lock);
+        said.swap(m_logThread->said);
+    }
+    for (const auto& saying : said)
+        saying(*this);
+}
+
+void clsSetup::FlushRequestLog()
+{
+    if (!m_logThread)
+        return;
+    RunOnLogThread([](clsSetup& copy) { copy.MoveRequestLog(); });
+    DeliverLogEvents();
+}
+
+void clsSetup::StartRequestLogMove()
+{
+    if (!m_logThread || m_logThread->moving)
+        return;
+    m_logThread->moving = true;
+    clsSetup* copy = m_logThread->copy;
+    QMetaObject::invokeMethod(
+        copy,
+        [this, copy] {
+            const bool moved = copy->MoveRequestLog();
+            QMetaObject::invokeMethod(
+                this,
+                [this, moved] {
+                    if (!m_logThread)
+                        return;
+                    m_logThread->moving = false;
+                    DeliverLogEvents();
+                    emit RequestLogMoved(moved);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
 }
 
 // --- reading -------------------------------------------------------------------------------

@@ -207,9 +207,9 @@ double Percentile(std::vector<double> values, double p)
     return values[index];
 }
 
-double CpuSeconds(qint64 pid)
+double CpuSeconds(qint64 pid, qint64 thread)
 {
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    QFile file(thread > 0 ? QStringLiteral("/proc/%1/task/%2/stat").arg(pid).arg(thread) : QStringLiteral("/proc/%1/stat").arg(pid));
     if (!file.open(QIODevice::ReadOnly))
         return 0;
     const QByteArray text = file.readAll();
@@ -232,21 +232,23 @@ double ResidentMiB(qint64 pid)
 
 void PrintHeader()
 {
-    std::printf("%-26s %7s %9s %8s %9s %8s %8s %8s %9s %7s %7s\n", "server / action", "clients", "requests", "failed",
-                "req/s", "p50 ms", "p99 ms", "max ms", "CPU us/r", "x floor", "RSS MB");
+    std::printf("%-26s %7s %9s %8s %9s %8s %8s %8s %9s %7s %7s %9s\n", "server / action", "clients", "requests", "failed",
+                "req/s", "p50 ms", "p99 ms", "max ms", "CPU us/r", "x floor", "RSS MB", "main us/r");
     std::fflush(stdout);
 }
 
 double PrintLine(const char* label, int concurrency, const Result& result, double serverCpuSeconds, double floor,
-                 double residentMiB)
+                 double residentMiB, double servingCpuSeconds)
 {
     const size_t count = result.latenciesMs.size();
     const double rate = result.seconds > 0 ? count / result.seconds : 0;
     const QByteArray share = floor < 0 ? QByteArray("-") : QByteArray::number(floor > 0 ? rate / floor : 1.0, 'f', 2);
-    std::printf("%-26s %7d %9zu %8d %9.0f %8.3f %8.3f %8.3f %9.0f %7s %7.0f\n", label, concurrency, count, result.failures,
+    const QByteArray serving = servingCpuSeconds < 0 ? QByteArray("-")
+                                                     : QByteArray::number(count ? servingCpuSeconds / count * 1e6 : 0.0, 'f', 0);
+    std::printf("%-26s %7d %9zu %8d %9.0f %8.3f %8.3f %8.3f %9.0f %7s %7.0f %9s\n", label, concurrency, count, result.failures,
                 rate, Percentile(result.latenciesMs, 50), Percentile(result.latenciesMs, 99),
                 Percentile(result.latenciesMs, 100), count ? serverCpuSeconds / count * 1e6 : 0.0, share.constData(),
-                residentMiB);
+                residentMiB, serving.constData());
     std::fflush(stdout);
     return rate;
 }

@@ -55,16 +55,19 @@ Result Run(quint16 port, int concurrency, bool login, double seconds, std::size_
 
 double Percentile(std::vector<double> values, double p);
 
-// CPU seconds (user and system) the process has used so far, from /proc.
-double CpuSeconds(qint64 pid);
+// CPU seconds (user and system) the process has used so far, from /proc; those of one of its
+// threads when `thread` is given (the process's id: its main thread, which serves the
+// connections).
+double CpuSeconds(qint64 pid, qint64 thread = 0);
 // Resident memory of the process (VmRSS) in MiB.
 double ResidentMiB(qint64 pid);
 
 // The column heads, then one line per run: the rate as a share of `floor` (1.00 when it is 0, the
-// floor itself; "-" when it is negative, nothing to compare with).
+// floor itself; "-" when it is negative, nothing to compare with), and the CPU per request of the
+// thread that serves the connections ("-" when not given).
 void PrintHeader();
 double PrintLine(const char* label, int concurrency, const Result& result, double serverCpuSeconds, double floor,
-                 double residentMiB);
+                 double residentMiB, double servingCpuSeconds = -1);
 
 // An installation of the server with `companies` company databases (each with the user PEMO) and
 // `mobiles` allowed mobiles, listening on a free port of loopback.

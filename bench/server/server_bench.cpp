@@ -6,9 +6,12 @@
 // request, the ratio to the floor at the same client count and the server's resident memory,
 // for Login, and for CompanyList with 1 and with 12 companies.
 //
-// With --soak N it only sends N Login requests (8 clients) to the program and prints its resident
-// memory as the count passes 10,000, 25,000, 50,000 and 100,000 (and N), then the request log's
-// rows.
+// With --flush-delay MS every server it starts flushes its files that much later (a busy hard disk
+// or network storage): fsync and fdatasync wait first in a shim loaded with LD_PRELOAD.
+//
+// With --soak N it only sends N Login requests (8 clients; --soak-action CompanyList: CompanyList
+// requests) to the program and prints its resident memory as the count passes 10,000, 25,000,
+// 50,000 and 100,000 (and N), then the request log's rows.
 #include "ServerBench.h"
 
 #include <QCommandLineParser>
@@ -30,9 +33,10 @@ namespace {
 // One measured run against a server process; prints one line and gives the rate.
 double Measure(const char* label, qint64 pid, quint16 port, int concurrency, bool login, double seconds, double floor)
 {
-    const double cpuBefore = CpuSeconds(pid);
+    const double cpuBefore = CpuSeconds(pid), servingBefore = CpuSeconds(pid, pid);
     const Result result = Run(port, concurrency, login, seconds);
-    return PrintLine(label, concurrency, result, CpuSeconds(pid) - cpuBefore, floor, ResidentMiB(pid));
+    return PrintLine(label, concurrency, result, CpuSeconds(pid) - cpuBefore, floor, ResidentMiB(pid),
+                     CpuSeconds(pid, pid) - servingBefore);
 }
 
 // A bare server process (the floor) on a reserved port, kept in `reservation`; its port from
@@ -61,9 +65,10 @@ bool StartBare(QProcess& process, const QString& logFolder, quint16& port, fixtu
     return false;
 }
 
-// Sends `total` Login requests from 8 clients and prints the program's resident memory at each
-// mark passed, then the rows of its request log.
-int Soak(const QString& binary, qint64 total)
+// Sends `total` Login requests (CompanyList requests when `login` is false, the mobiles logged in
+// first) from 8 clients and prints the program's resident memory at each mark passed, then the
+// rows of its request log.
+int Soak(const QString& binary, qint64 total, bool login)
 {
     constexpr int kClients = 8;
     VersionServer versions;
@@ -72,8 +77,13 @@ int Soak(const QString& binary, qint64 total)
     if (!installation.Start(binary, 1, kClients, versions.BaseURL(), config.path()))
         return 2;
     const qint64 pid = installation.process.processId();
-    std::printf("Soak: %lld Login requests from %d clients over loopback, one per connection\n",
-                static_cast<long long>(total), kClients);
+    qint64 logins = 0;
+    if (!login) {
+        logins = kClients;
+        Run(installation.port, kClients, true, 1e9, static_cast<std::size_t>(logins));
+    }
+    std::printf("Soak: %lld %s requests from %d clients over loopback, one per connection\n",
+                static_cast<long long>(total), login ? "Login" : "CompanyList", kClients);
     std::printf("%10s %9s %8s %9s %8s %8s %9s\n", "requests", "failed", "seconds", "req/s", "p99 ms", "RSS MB",
                 "VmRSS kB");
     std::printf("%10d %9s %8s %9s %8s %8.1f %9.0f\n", 0, "", "", "", "", ResidentMiB(pid), ResidentMiB(pid) * 1024);
@@ -85,7 +95,7 @@ int Soak(const QString& binary, qint64 total)
     qint64 sent = 0;
     int failures = 0;
     for (qint64 mark : marks) {
-        const Result result = Run(installation.port, kClients, true, 1e9, static_cast<std::size_t>(mark - sent));
+        const Result result = Run(installation.port, kClients, login, 1e9, static_cast<std::size_t>(mark - sent));
         sent = mark;
         failures += result.failures;
         const double rss = ResidentMiB(pid);
@@ -94,7 +104,7 @@ int Soak(const QString& binary, qint64 total)
         std::fflush(stdout);
     }
     // The rows reach the table a moment after the last reply, from the program's journal.
-    (void)QTest::qWaitFor([&] { return installation.LogRows() >= sent; }, kPatienceMs);
+    (void)QTest::qWaitFor([&] { return installation.LogRows() >= logins + sent; }, kPatienceMs);
     installation.process.terminate();
     installation.process.waitForFinished(10000);
     std::printf("request log: %lld rows\n", static_cast<long long>(installation.LogRows()));
@@ -120,15 +130,37 @@ int main(int argc, char** argv)
                                         QStringLiteral("Only send this many Login requests (8 clients) and print the "
                                                        "program's memory on the way."),
                                         QStringLiteral("requests"));
-    parser.addOptions({secondsOption, binaryOption, clientsOption, soakOption});
+    const QCommandLineOption soakActionOption(QStringLiteral("soak-action"),
+                                              QStringLiteral("The request --soak sends: Login (the default) or CompanyList."),
+                                              QStringLiteral("action"), QStringLiteral("Login"));
+    const QCommandLineOption flushDelayOption(QStringLiteral("flush-delay"),
+                                              QStringLiteral("Every flush of the servers started (fsync, fdatasync) waits "
+                                                             "this long first, as on a busy disk."),
+                                              QStringLiteral("ms"));
+    parser.addOptions({secondsOption, binaryOption, clientsOption, soakOption, soakActionOption, flushDelayOption});
     parser.process(app);
+    if (parser.isSet(flushDelayOption)) {
+        if (parser.value(flushDelayOption).toInt() <= 0) {
+            std::fprintf(stderr, "--flush-delay takes a number of milliseconds\n");
+            return 2;
+        }
+        // The servers are started with this environment; this process is not slowed.
+        qputenv("CORVANTIS_FLUSH_DELAY_MS", parser.value(flushDelayOption).toUtf8());
+        qputenv("LD_PRELOAD", QByteArrayLiteral(CORVANTIS_FLUSH_SHIM));
+    }
     if (parser.isSet(soakOption)) {
         const qint64 total = parser.value(soakOption).toLongLong();
         if (total <= 0) {
             std::fprintf(stderr, "--soak takes a number of requests\n");
             return 2;
         }
-        return Soak(parser.value(binaryOption), total);
+        const QString action = parser.value(soakActionOption);
+        if (action.compare(QStringLiteral("Login"), Qt::CaseInsensitive) != 0
+            && action.compare(QStringLiteral("CompanyList"), Qt::CaseInsensitive) != 0) {
+            std::fprintf(stderr, "--soak-action takes Login or CompanyList\n");
+            return 2;
+        }
+        return Soak(parser.value(binaryOption), total, action.compare(QStringLiteral("Login"), Qt::CaseInsensitive) == 0);
     }
     const double seconds = parser.value(secondsOption).toDouble() > 0 ? parser.value(secondsOption).toDouble() : 5;
     std::vector<int> clientCounts;

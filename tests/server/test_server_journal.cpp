@@ -1,11 +1,14 @@
 // The request log's journal on the disk, seen from outside: the real program run under strace,
 // whose record of the program's system calls tells when each journal write reached the disk
-// (fdatasync), and when the journal was emptied after a move into the table.
+// (fdatasync), and when the journal was emptied after a move into the table; and the program on
+// a disk slow to flush, or one whose flushes hang until the test lets them go (the flush shim,
+// tests/fixtures/flush_shim.c, loaded with LD_PRELOAD), which must not hold up its connections.
 #include "ServerTestSupport.h"
 
 #include "text/Ansi.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -20,35 +23,221 @@ using namespace servertest;
 namespace {
 
 const QString kMobile1 = QStringLiteral("9000000001");
+const QString kJournalName = QStringLiteral("RequestLog.journal");
+const QString kTableName = QStringLiteral("master.sqlite");
 
-// The program's calls on the journal file, and its flushes of the request-log table's
-// write-ahead log: their name and when they began (seconds).
+// A call of the program on the journal file, or a flush of the request-log table's write-ahead
+// log: when it began and ended (seconds).
 struct JournalCall {
-    QString name;  // writev, fdatasync or ftruncate; "table" for a flush of the table
-    double at = 0;
+    QString name;  // "write", "flush" or "truncate" on the journal; "table" for a flush of the table
+    char kind = 0;  // the kind of record a journal write began with
+    qint64 length = -1;  // what the journal was cut to
+    double begin = 0;
+    double end = -1;  // not yet ended
     QString line;
 };
 
-QList<JournalCall> JournalCalls(const QString& traceFile)
+// What the table's flushes and the journal's calls are called, by the file's path and the call.
+QString CallName(const QString& path, const QString& call)
+{
+    const bool flush = call == QStringLiteral("fdatasync") || call == QStringLiteral("fsync");
+    if (path.endsWith(QLatin1Char('/') + kTableName + QStringLiteral("-wal")))
+        return flush ? QStringLiteral("table") : QString();
+    if (!path.endsWith(QLatin1Char('/') + kJournalName))
+        return QString();
+    if (flush)
+        return QStringLiteral("flush");
+    return call == QStringLiteral("ftruncate") || call == QStringLiteral("truncate") ? QStringLiteral("truncate")
+                                                                                        : QStringLiteral("write");
+}
+
+// The calls in strace's record: "4711 1797107509.887486 fdatasync(9</…/RequestLog.journal>) = 0
+// <0.000120>" (the thread, the time it began, the call with its file's path, and its length),
+// a call cut in two by another thread's ("<unfinished ...>", then "<... fdatasync resumed>").
+QList<JournalCall> TracedCalls(const QString& traceFile)
 {
     QFile file(traceFile);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    // "4711 1797107509.887486 fdatasync(9</…/RequestLog.journal>) = 0" (the thread, then the
-    // time), a call cut in two by another thread's beginning with "<unfinished ...>".
-    static const QRegularExpression call(
-        QStringLiteral("^(?:\\d+ +)?(\\d+\\.\\d+) (writev|fdatasync|ftruncate)\\(\\d+<[^>]*/RequestLog\\.journal>"));
-    static const QRegularExpression table(QStringLiteral("^(?:\\d+ +)?(\\d+\\.\\d+) f(data)?sync\\(\\d+<[^>]*/master\\.sqlite-wal>"));
+    static const QRegularExpression begun(
+        QStringLiteral("^(?:(\\d+) +)?(\\d+\\.\\d+) (writev|fdatasync|fsync|ftruncate)\\(\\d+<([^>]*)>(.*)$"));
+    static const QRegularExpression resumed(QStringLiteral("^(?:(\\d+) +)?\\d+\\.\\d+ <\\.\\.\\. \\w+ resumed>.*<(\\d+\\.\\d+)>$"));
+    static const QRegularExpression length(QStringLiteral("<(\\d+\\.\\d+)>$"));
+    static const QRegularExpression firstBytes(QStringLiteral("iov_base=\"((?:\\\\x[0-9a-f]{2})*)"));
+    static const QRegularExpression cutTo(QStringLiteral("^, (\\d+)"));
     QList<JournalCall> calls;
+    QHash<QString, qsizetype> unfinished;  // thread -> its call
     for (const QByteArray& bytes : file.readAll().split('\n')) {
         const QString line = QString::fromUtf8(bytes);
-        QRegularExpressionMatch match = call.match(line);
-        if (match.hasMatch())
-            calls.append({match.captured(2), match.captured(1).toDouble(), line});
-        else if ((match = table.match(line)).hasMatch())
-            calls.append({QStringLiteral("table"), match.captured(1).toDouble(), line});
+        QRegularExpressionMatch match = begun.match(line);
+        if (match.hasMatch()) {
+            JournalCall call;
+            call.name = CallName(match.captured(4), match.captured(3));
+            if (call.name.isEmpty())
+                continue;
+            call.begin = match.captured(2).toDouble();
+            call.line = line.left(200);
+            const QString rest = match.captured(5);
+            if (call.name == QStringLiteral("write")) {
+                const QString first = firstBytes.match(rest).captured(1);
+                if (first.size() >= 7 * 4)
+                    call.kind = static_cast<char>(first.mid(6 * 4 + 2, 2).toInt(nullptr, 16));
+            } else if (call.name == QStringLiteral("truncate")) {
+                call.length = cutTo.match(rest).captured(1).toLongLong();
+            }
+            if (rest.contains(QStringLiteral("<unfinished ...>")))
+                unfinished.insert(match.captured(1), calls.size());
+            else if (const QRegularExpressionMatch took = length.match(rest); took.hasMatch())
+                call.end = call.begin + took.captured(1).toDouble();
+            calls.append(call);
+        } else if ((match = resumed.match(line)).hasMatch() && unfinished.contains(match.captured(1))) {
+            JournalCall& call = calls[unfinished.take(match.captured(1))];
+            call.end = call.begin + match.captured(2).toDouble();
+        }
     }
     return calls;
+}
+
+// The program's disk, made slow to flush or held by the flush shim, with the shim's record of
+// the calls on the request log's files.
+class FlushShim {
+public:
+    // The environment that loads the shim into the program; every flush waits `delayMs` first.
+    QProcessEnvironment Environment(int delayMs = 0) const
+    {
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(CORVANTIS_FLUSH_SHIM));
+        environment.insert(QStringLiteral("CORVANTIS_FLUSH_HOLD"), HoldFile());
+        environment.insert(QStringLiteral("CORVANTIS_FLUSH_LOG"), m_folder.filePath(QStringLiteral("calls.txt")));
+        if (delayMs > 0)
+            environment.insert(QStringLiteral("CORVANTIS_FLUSH_DELAY_MS"), QString::number(delayMs));
+        return environment;
+    }
+    // From now on the flushes of the files whose path holds `text` wait until Release.
+    bool Hold(const QString& text) const
+    {
+        QFile file(HoldFile());
+        return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) == text.toUtf8().size();
+    }
+    bool Release() const { return QFile::remove(HoldFile()); }
+
+    // The calls the shim saw, oldest first: "<time> <thread> <event> <path> <detail>", a flush
+    // as its "begin" and its "end".
+    QList<JournalCall> Calls() const
+    {
+        QFile file(m_folder.filePath(QStringLiteral("calls.txt")));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QList<JournalCall> calls;
+        QHash<QString, qsizetype> flushing;  // thread -> its flush
+        for (const QByteArray& bytes : file.readAll().split('\n')) {
+            const QStringList fields = QString::fromUtf8(bytes).split(QLatin1Char(' '));
+            if (fields.size() < 5)
+                continue;
+            const QString& event = fields.at(2);
+            const QString& path = fields.at(3);
+            const double at = fields.at(0).toDouble();
+            if (event == QStringLiteral("end")) {
+                if (flushing.contains(fields.at(1)))
+                    calls[flushing.take(fields.at(1))].end = at;
+                continue;
+            }
+            JournalCall call;
+            call.name = CallName(path, event == QStringLiteral("begin") ? fields.at(4) : event);
+            if (call.name.isEmpty())
+                continue;
+            call.begin = at;
+            call.line = QString::fromUtf8(bytes).left(200);
+            if (event == QStringLiteral("begin")) {
+                flushing.insert(fields.at(1), calls.size());
+            } else {
+                call.end = at;
+                if (call.name == QStringLiteral("write"))
+                    call.kind = fields.at(4).toLatin1().at(0);
+                else
+                    call.length = fields.at(4).toLongLong();
+            }
+            calls.append(call);
+        }
+        return calls;
+    }
+    // Whether a flush of the files whose path holds `text` has begun and not ended.
+    bool Hanging(const QString& text) const
+    {
+        const QList<JournalCall> calls = Calls();
+        return std::any_of(calls.cbegin(), calls.cend(), [&](const JournalCall& call) {
+            return (call.name == QStringLiteral("flush") || call.name == QStringLiteral("table")) && call.end < 0
+                   && call.line.contains(text);
+        });
+    }
+
+private:
+    QString HoldFile() const { return m_folder.filePath(QStringLiteral("hold")); }
+    QTemporaryDir m_folder;
+};
+
+QString Shown(const QList<JournalCall>& calls)
+{
+    QStringList shown;
+    for (const JournalCall& call : calls)
+        shown << call.line;
+    return shown.join(QLatin1Char('\n'));
+}
+
+// Why the journal was emptied too soon ("" when it never was): each time it is cut to nothing,
+// the last move's mark was written, then on the disk (a flush of the journal begun after it and
+// ended), then the table's commit on the disk (a flush of the table begun after that and ended),
+// all before the journal was cut. Records written while the rows moved may come between.
+QString EmptiedTooSoon(const QList<JournalCall>& calls)
+{
+    for (const JournalCall& cut : calls) {
+        if (cut.name != QStringLiteral("truncate") || cut.length != 0)
+            continue;
+        const auto before = [&](const JournalCall& call) { return call.end >= 0 && call.end <= cut.begin; };
+        const JournalCall* mark = nullptr;
+        for (const JournalCall& call : calls)
+            if (call.name == QStringLiteral("write") && call.kind == 'M' && before(call))
+                mark = &call;
+        if (!mark)
+            return QStringLiteral("emptied without a mark: ") + cut.line;
+        const JournalCall* flushed = nullptr;
+        for (const JournalCall& call : calls)
+            if (!flushed && call.name == QStringLiteral("flush") && call.begin >= mark->end && before(call))
+                flushed = &call;
+        if (!flushed)
+            return QStringLiteral("emptied before the mark was flushed: ") + cut.line + QStringLiteral("\nmark: ") + mark->line;
+        const bool tableFlushed = std::any_of(calls.cbegin(), calls.cend(), [&](const JournalCall& call) {
+            return call.name == QStringLiteral("table") && call.begin >= flushed->end && before(call);
+        });
+        if (!tableFlushed)
+            return QStringLiteral("emptied before the table's flush: ") + cut.line + QStringLiteral("\nmark flushed: ")
+                   + flushed->line;
+    }
+    return QString();
+}
+
+// The journal writes that no flush begun after them put on the disk yet.
+qsizetype Unflushed(const QList<JournalCall>& calls)
+{
+    double lastFlush = -1;
+    for (const JournalCall& call : calls)
+        if (call.name == QStringLiteral("flush") && call.end >= 0)
+            lastFlush = std::max(lastFlush, call.begin);
+    return std::count_if(calls.cbegin(), calls.cend(), [&](const JournalCall& call) {
+        return call.name == QStringLiteral("write") && (call.end < 0 || call.end > lastFlush);
+    });
+}
+
+// Sends `count` requests, each on its connection, and reads their replies: "" when all came with
+// Status 1, otherwise what did not.
+QString Served(quint16 port, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const QString reply = Exchange(port, RequestText(QStringLiteral("CompanyList"), kMobile1, QStringLiteral("IMEI-1")));
+        if (Member(reply, QStringLiteral("Status")) != QStringLiteral("1"))
+            return QStringLiteral("request %1 of %2: reply \"%3\"").arg(i + 1).arg(count).arg(reply.left(200));
+    }
+    return QString();
 }
 
 }  // namespace
@@ -67,29 +256,37 @@ private slots:
     }
 
     // Every record written to the journal is on the disk within a tenth of a second, whether
-    // the records then move into the table or wait because another program holds the table;
-    // before the journal is emptied after a move, what it held (the move's mark too) is on the
-    // disk. The writes are flushed together, not one flush a request, and the requests are
-    // answered and reach the table as before.
+    // the records then move into the table or wait because another program holds the table,
+    // and on a disk slow to flush too; before the journal is emptied after a move, the move's
+    // mark is on the disk, then the table's commit. The writes are flushed together, not one
+    // flush a request, and the requests are answered and reach the table as before.
     void journalReachesTheDisk_data()
     {
         QTest::addColumn<bool>("held");  // the request-log table held by another program
-        QTest::newRow("moved into the table") << false;
-        QTest::newRow("table held by another program") << true;
+        QTest::addColumn<int>("flushMs");  // what each flush waits first
+        QTest::newRow("moved into the table") << false << 0;
+        QTest::newRow("table held by another program") << true << 0;
+        QTest::newRow("moved into the table, a slow disk") << false << kSlowFlushMs;
+        QTest::newRow("table held by another program, a slow disk") << true << kSlowFlushMs;
     }
     void journalReachesTheDisk()
     {
         QFETCH(bool, held);
+        QFETCH(int, flushMs);
         QTemporaryDir traces;
         QVERIFY(traces.isValid());
         const QString trace = traces.filePath(QStringLiteral("calls.txt"));
+        FlushShim shim;
         ListeningProgram program;
         // Stopped only at the calls looked at (seccomp-bpf, which needs the threads followed): a
-        // stop at every call would slow the program down more than the time allowed.
+        // stop at every call would slow the program down more than the time allowed. A journal
+        // write shows the first bytes of the record (its kind is the seventh).
         program.server.RunUnder({QStringLiteral("strace"), QStringLiteral("-D"), QStringLiteral("-f"), QStringLiteral("--seccomp-bpf"),
-                                 QStringLiteral("-ttt"), QStringLiteral("-y"),
-                                 QStringLiteral("-e"), QStringLiteral("trace=writev,fdatasync,fsync,ftruncate"), QStringLiteral("-o"), trace});
-        QVERIFY2(program.Start(m_versions->BaseURL()), qPrintable(program.server.Output()));
+                                 QStringLiteral("-ttt"), QStringLiteral("-T"), QStringLiteral("-y"), QStringLiteral("-x"),
+                                 QStringLiteral("-s"), QStringLiteral("8"), QStringLiteral("-e"),
+                                 QStringLiteral("trace=writev,fdatasync,fsync,ftruncate"), QStringLiteral("-o"), trace});
+        QVERIFY2(program.Start(m_versions->BaseURL(), flushMs > 0 ? shim.Environment(flushMs) : QProcessEnvironment()),
+                 qPrintable(program.server.Output()));
         Installation& installation = program.installation;
         sqlite3* holder = nullptr;
         if (held) {
@@ -119,56 +316,100 @@ private slots:
             QCOMPARE(Member(client->ReadReply(), QStringLiteral("Status")), QStringLiteral("1"));
 
         // Every write has its flush, or the time has passed.
-        const auto unflushed = [&trace] {
-            const QList<JournalCall> calls = JournalCalls(trace);
-            double lastFlush = -1;
-            for (qsizetype i = calls.size() - 1; i >= 0 && lastFlush < 0; --i)
-                if (calls.at(i).name == QStringLiteral("fdatasync"))
-                    lastFlush = calls.at(i).at;
-            return std::count_if(calls.cbegin(), calls.cend(), [&](const JournalCall& c) {
-                return c.name == QStringLiteral("writev") && c.at > lastFlush;
-            });
-        };
-        QVERIFY2(QTest::qWaitFor([&] { return unflushed() == 0; }, kPatienceMs),
-                 qPrintable(QStringLiteral("%1 journal writes not flushed").arg(unflushed())));
+        QVERIFY2(QTest::qWaitFor([&] { return Unflushed(TracedCalls(trace)) == 0; }, kPatienceMs),
+                 qPrintable(QStringLiteral("%1 journal writes not flushed").arg(Unflushed(TracedCalls(trace)))));
         if (!held)
             QTRY_COMPARE_WITH_TIMEOUT(installation.RequestLogRows().size(), kRequests + 1, kPatienceMs);
-        const QList<JournalCall> calls = JournalCalls(trace);
+        const QList<JournalCall> calls = TracedCalls(trace);
         if (held) {
             sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
             sqlite3_close(holder);
         }
 
-        QStringList shown;
-        for (const JournalCall& c : calls)
-            shown << c.line.left(160);
-        const QString all = shown.join(QLatin1Char('\n'));
+        const QString all = Shown(calls);
         const auto count = [&](const QString& name) {
             return std::count_if(calls.cbegin(), calls.cend(), [&](const JournalCall& c) { return c.name == name; });
         };
-        QVERIFY2(count(QStringLiteral("writev")) >= 2 * (kRequests + 1), qPrintable(all));
-        QVERIFY2(count(QStringLiteral("fdatasync")) < kRequests, qPrintable(all));
+        QVERIFY2(count(QStringLiteral("write")) >= 2 * (kRequests + 1), qPrintable(all));
+        QVERIFY2(count(QStringLiteral("flush")) < kRequests, qPrintable(all));
         for (qsizetype i = 0; i < calls.size(); ++i) {
-            if (calls.at(i).name == QStringLiteral("writev")) {
-                const auto flush = std::find_if(calls.cbegin() + i, calls.cend(),
-                                                [](const JournalCall& c) { return c.name == QStringLiteral("fdatasync"); });
-                QVERIFY2(flush != calls.cend() && flush->at - calls.at(i).at <= kFlushWithin,
-                         qPrintable(QStringLiteral("not flushed in time: %1\n%2").arg(calls.at(i).line.left(160), all)));
-            }
-            // Emptied after a move: nothing written since the last flush, and the rows in the
-            // table on the disk (its commit flushed) since then.
-            if (calls.at(i).name == QStringLiteral("ftruncate") && calls.at(i).line.contains(QStringLiteral(", 0)"))) {
-                bool tableFlushed = false;
-                qsizetype k = i - 1;
-                for (; k >= 0 && calls.at(k).name != QStringLiteral("fdatasync"); --k) {
-                    tableFlushed = tableFlushed || calls.at(k).name == QStringLiteral("table");
-                    QVERIFY2(calls.at(k).name != QStringLiteral("writev"),
-                             qPrintable(QStringLiteral("emptied before its flush: %1\n%2").arg(calls.at(k).line.left(160), all)));
-                }
-                QVERIFY2(tableFlushed && k >= 0, qPrintable(QStringLiteral("emptied before the table's flush: %1\n%2").arg(calls.at(i).line.left(160), all)));
-            }
+            const JournalCall& write = calls.at(i);
+            if (write.name != QStringLiteral("write"))
+                continue;
+            // On the disk: a flush that began once the write was done has ended.
+            const auto flush = std::find_if(calls.cbegin(), calls.cend(), [&](const JournalCall& c) {
+                return c.name == QStringLiteral("flush") && c.begin >= write.end && c.end >= 0;
+            });
+            QVERIFY2(flush != calls.cend() && flush->end - write.begin <= kFlushWithin,
+                     qPrintable(QStringLiteral("not flushed in time: %1\n%2").arg(write.line, all)));
         }
-        QVERIFY2(held || count(QStringLiteral("ftruncate")) > 0, qPrintable(all));
+        const QString tooSoon = EmptiedTooSoon(calls);
+        QVERIFY2(tooSoon.isEmpty(), qPrintable(tooSoon + QLatin1Char('\n') + all));
+        QVERIFY2(held || count(QStringLiteral("truncate")) > 0, qPrintable(all));
+    }
+
+    // A flush of the journal, or of the table's commit, that hangs (a disk that does not answer
+    // for a while) holds up no connection: requests that come while it hangs are answered. Once
+    // it goes, every request reaches the table, and the journal is emptied only after the move's
+    // mark and then the table's commit are on the disk. A program killed while the flush hangs
+    // brings every answered request into the table once at its next start: records written to
+    // the journal after the mark of a move that went through are moved, those it took are not.
+    void servedWhileAFlushHangs_data()
+    {
+        QTest::addColumn<QString>("held");  // the file whose flushes hang
+        QTest::addColumn<bool>("killed");   // the program is killed while the flush hangs
+        QTest::newRow("the journal's flush hangs, then goes") << kJournalName << false;
+        QTest::newRow("the table's flush hangs, then goes") << kTableName << false;
+        QTest::newRow("the journal's flush hangs, the program is killed") << kJournalName << true;
+        QTest::newRow("the table's flush hangs, the program is killed") << kTableName << true;
+    }
+    void servedWhileAFlushHangs()
+    {
+        QFETCH(QString, held);
+        QFETCH(bool, killed);
+        FlushShim shim;
+        ListeningProgram program;
+        QVERIFY2(program.Start(m_versions->BaseURL(), shim.Environment()), qPrintable(program.server.Output()));
+        Installation& installation = program.installation;
+        QCOMPARE(Member(Exchange(program.port, LoginText(kMobile1, QStringLiteral("IMEI-1"))), QStringLiteral("Status")),
+                 QStringLiteral("1"));
+        QTRY_COMPARE_WITH_TIMEOUT(installation.RequestLogRows().size(), 1, kPatienceMs);
+
+        constexpr int kRequests = 10;
+        QVERIFY(shim.Hold(held));
+        QString failed = Served(program.port, kRequests);
+        QVERIFY2(failed.isEmpty(), qPrintable(QStringLiteral("before the flush hung: ") + failed));
+        QVERIFY2(QTest::qWaitFor([&] { return shim.Hanging(held); }, kPatienceMs),
+                 qPrintable(QStringLiteral("no flush of %1 began after the requests\n%2").arg(held, Shown(shim.Calls()))));
+        failed = Served(program.port, kRequests);
+        QVERIFY2(failed.isEmpty(), qPrintable(QStringLiteral("while the flush of %1 hangs: %2").arg(held, failed)));
+        QVERIFY2(shim.Hanging(held), "the flush ended before the requests were answered");
+
+        if (!killed) {
+            QVERIFY(shim.Release());
+            QTRY_COMPARE_WITH_TIMEOUT(installation.RequestLogRows().size(), 2 * kRequests + 1, kPatienceMs);
+            QVERIFY2(QTest::qWaitFor([&] { return QFileInfo(installation.JournalPath()).size() == 0; }, kPatienceMs),
+                     "the journal was not emptied after the move");
+            const QList<JournalCall> calls = shim.Calls();
+            const QString tooSoon = EmptiedTooSoon(calls);
+            QVERIFY2(tooSoon.isEmpty(), qPrintable(tooSoon + QLatin1Char('\n') + Shown(calls)));
+            QVERIFY2(std::any_of(calls.cbegin(), calls.cend(), [](const JournalCall& c) { return c.name == QStringLiteral("truncate"); }),
+                     qPrintable(Shown(calls)));
+            return;
+        }
+        program.server.Kill();
+        QVERIFY(shim.Release());
+        if (held == kTableName) {
+            // The move took the first batch and wrote its mark; the second batch came after it.
+            const std::vector<RequestJournal::Record> left = installation.JournalRecords();
+            const auto mark = std::find_if(left.crbegin(), left.crend(),
+                                           [](const RequestJournal::Record& r) { return r.kind == RequestJournal::Record::Mark; });
+            QVERIFY2(mark != left.crend() && mark != left.crbegin(), "no record came after the move's mark");
+        }
+        ServerProcess again(installation);
+        QVERIFY2(again.Start(m_versions->BaseURL()) && again.WaitStarted(), qPrintable(again.Output()));
+        // The records left are moved at the start, before the program listens.
+        QCOMPARE(installation.RequestLogRows().size(), 2 * kRequests + 1);
     }
 
 private:
@@ -176,6 +417,8 @@ private:
     // adds to a timer's time under the tracer; far below the seconds a move waits to be tried
     // again while the table is held.
     static constexpr double kFlushWithin = 0.1 + 0.4;
+    // A flush of a busy hard disk or of network storage.
+    static constexpr int kSlowFlushMs = 20;
 };
 
 QTEST_GUILESS_MAIN(ServerJournalTest)

@@ -131,6 +131,38 @@ class TestSetupLogData : public QObject {
         return setup;
     }
 
+    // A run that journals a CompanyList of 981 with its reply (ticket 1), moves it into the table
+    // when `moveFirst`, then journals a Login of 982 (ticket 2) and stops in the middle of it:
+    // the journal's bytes after the reply, and when it stopped.
+    void JournalARun(QTemporaryDir& folder, bool moveFirst, QByteArray* answered, QByteArray* stopped)
+    {
+        auto setup = FreshSetup(folder);
+        QVERIFY(setup->CheckLogData());
+        QVERIFY(setup->OpenRequestJournal(JournalPath(folder)));
+        platform::Clock::Set(At(3, 1, 9, 0));
+        QCOMPARE(setup->InsertRequest("10.0.0.1", Request("CompanyList", "981")), 1);
+        setup->UpdateRequest(1, "{\"Status\":1}");
+        *answered = FileBytes(JournalPath(folder));
+        if (moveFirst)
+            setup->FlushRequestLog();
+        QCOMPARE(setup->InsertRequest("10.0.0.2", Request("Login", "982")), 2);
+        *stopped = FileBytes(JournalPath(folder));
+    }
+
+    // The next start on `folder`, with the journal a run left there: what it said; every record
+    // is taken and the journal emptied.
+    void StartOnTheJournalLeft(QTemporaryDir& folder, std::unique_ptr<clsSetup>* setup, QStringList* said)
+    {
+        *setup = FreshSetup(folder);
+        QSignalSpy events(setup->get(), &clsSetup::ShowEvents);
+        QVERIFY((*setup)->CheckLogData());
+        QVERIFY((*setup)->OpenRequestJournal(JournalPath(folder)));
+        QVERIFY(!(*setup)->RequestLogPending());
+        QCOMPARE(QFileInfo(JournalPath(folder)).size(), 0);
+        for (const QList<QVariant>& event : events)
+            said->append(event.at(0).toString());
+    }
+
 private slots:
     void initTestCase()
     {
@@ -719,26 +751,18 @@ private slots:
     void journalLeftByAStoppedRun()
     {
         QTemporaryDir folder;
-        QByteArray left;
-        {
-            auto setup = FreshSetup(folder);
-            QVERIFY(setup->CheckLogData());
-            QVERIFY(setup->OpenRequestJournal(JournalPath(folder)));
-            platform::Clock::Set(At(3, 1, 9, 0));
-            QCOMPARE(setup->InsertRequest("10.0.0.1", Request("CompanyList", "981")), 1);
-            setup->UpdateRequest(1, "{\"Status\":1}");
-            QCOMPARE(setup->InsertRequest("10.0.0.2", Request("Login", "982")), 2);  // stopped in the middle of it
-            left = FileBytes(JournalPath(folder));
-        }
+        QByteArray answered, left;
+        JournalARun(folder, false, &answered, &left);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(StoredRows(folder.path()).isEmpty());
         const auto start = [&](int* eventCount) {
-            auto setup = FreshSetup(folder);
-            QSignalSpy events(setup.get(), &clsSetup::ShowEvents);
-            QVERIFY(setup->CheckLogData());
-            QVERIFY(setup->OpenRequestJournal(JournalPath(folder)));
-            QVERIFY(!setup->RequestLogPending());
-            QCOMPARE(QFileInfo(JournalPath(folder)).size(), 0);
-            *eventCount = int(events.size());
+            std::unique_ptr<clsSetup> setup;
+            QStringList said;
+            StartOnTheJournalLeft(folder, &setup, &said);
+            if (QTest::currentTestFailed())
+                return;
+            *eventCount = int(said.size());
             // New requests go on after the ones brought in.
             QCOMPARE(setup->InsertRequest("10.0.0.3", Request("Login", "983")), 3);
             setup->FlushRequestLog();
@@ -781,6 +805,61 @@ private slots:
         QCOMPARE(rows[4].mobileNo, QStringLiteral("981"));
         QCOMPARE(rows[5].mobileNo, QStringLiteral("982"));
         QCOMPARE(rows[6].mobileNo, QStringLiteral("983"));
+    }
+
+    // A move's mark names the records it took: the first so many of the file, wherever the
+    // records written while the move ran stand. A run stopped after such a move went through, and
+    // before the file was emptied, leaves the others to be moved at the next start, and those
+    // the move took are not moved again; when the move did not go through, all are. A mark of an
+    // earlier version (no count) counts at the end of the file only, for everything before it.
+    void moveMarkTellsWhatMoved_data()
+    {
+        QTest::addColumn<QString>("layout");       // the file: A (a request and its reply, in the table), B (a request), M
+        QTest::addColumn<int>("markTicket");       // the records the mark names (0: an earlier version's mark)
+        QTest::addColumn<bool>("wentThrough");     // the table has A above the row the mark names
+        QTest::addColumn<QStringList>("mobiles");  // the table's rows after the next start
+        QTest::newRow("a request came before the mark") << "ABM" << 2 << true << QStringList{"981", "982"};
+        QTest::newRow("a request came after the mark") << "AMB" << 2 << true << QStringList{"981", "982"};
+        QTest::newRow("the move did not go through") << "AMB" << 2 << false << QStringList{"981", "981", "982"};
+        QTest::newRow("an earlier version's mark at the end") << "AM" << 0 << true << QStringList{"981"};
+        QTest::newRow("an earlier version's mark before the end") << "AMB" << 0 << true << QStringList{"981", "981", "982"};
+    }
+    void moveMarkTellsWhatMoved()
+    {
+        QFETCH(QString, layout);
+        QFETCH(int, markTicket);
+        QFETCH(bool, wentThrough);
+        QFETCH(QStringList, mobiles);
+        QTemporaryDir folder;
+        QByteArray moved, after;
+        JournalARun(folder, true, &moved, &after);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(StoredRows(folder.path()).size(), 1);
+        RequestJournal::Record mark;
+        mark.kind = RequestJournal::Record::Mark;
+        mark.ticket = markTicket;
+        mark.time = At(3, 1, 9, 1);
+        mark.text = QString::number(wentThrough ? 0 : 1);
+        {
+            QFile file(JournalPath(folder));
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            for (const QChar part : layout)
+                file.write(part == 'A' ? moved : part == 'B' ? after : RequestJournal::Encode(mark));
+        }
+        std::unique_ptr<clsSetup> setup;
+        QStringList said;
+        StartOnTheJournalLeft(folder, &setup, &said);
+        if (QTest::currentTestFailed())
+            return;
+        QStringList stored;
+        for (const LogRow& row : StoredRows(folder.path()))
+            stored << row.mobileNo;
+        QCOMPARE(stored, mobiles);
+        const qsizetype brought = mobiles.size() - 1;
+        QCOMPARE(said.filter(QStringLiteral("Moving ")),
+                 brought > 0 ? QStringList{QStringLiteral("Moving %1 request-log records left by the last run into LogData.").arg(brought)}
+                             : QStringList());
     }
 
     // A journal written before refused rows were kept out of it can still hold one: it is
