@@ -8,6 +8,7 @@
 #include "core/RuntimeError.h"
 #include "process/OneCopyLock.h"
 #include "frmMemo.h"
+#include "KeyboardFocus.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -87,6 +88,10 @@ frmTessarinMobileLog::frmTessarinMobileLog(const Options& options, QWidget* pare
         m_options.programFolder = QCoreApplication::applicationDirPath();
     if (m_options.lockFilePath.isEmpty())
         m_options.lockFilePath = platform::OneCopyLockPath(QStringLiteral("TessarinMobileLog"));
+    // The window is active, and the rows take the keys, when the keyboard is in it: not before
+    // the window manager has put it there, so that the text window and the boxes opened over it
+    // give the keyboard back to it when they close, however soon.
+    TakeActivationFromTheKeyboardFocus();
     BuildControls();
     Form_Load();
 }

@@ -2,7 +2,9 @@
 // manager, keys given to the window as the user's are: the Tab order follows the screen, Tab
 // leaves the rows while the arrows move among their cells, Space or Enter on a row's button
 // opens its request and reply, and the text of that window can be selected, copied and paged
-// through.
+// through; the keys go on in the rows once the text window is closed, also when the window
+// manager lags behind.
+#include "FocusState.h"
 #include "Patience.h"
 #include "ViewerTestSupport.h"
 #include "UnansweredBoxes.h"
@@ -11,11 +13,13 @@
 #include "clock/Clock.h"
 #include "frmMemo.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -25,6 +29,8 @@
 #include <QTimer>
 
 #include <functional>
+
+#include <xcb/xcb.h>
 
 using namespace viewertest;
 using namespace windowtest;
@@ -79,6 +85,41 @@ struct MemoSession {
             memo->close();
         });
         watch.start();
+    }
+};
+
+// What the X server tells the program, as the program reads it: the text window put on the
+// screen by the window manager, and the keys released. With `holdOnMap`, the window manager is
+// held back from the moment it has put the text window on the screen.
+struct ServerEvents : QAbstractNativeEventFilter {
+    WindowManagerHold* holdOnMap = nullptr;
+    QString holdFailure;
+    bool memoMapped = false;
+    int keysReleased = 0;
+
+    ServerEvents() { QCoreApplication::instance()->installNativeEventFilter(this); }
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != QByteArrayLiteral("xcb_generic_event_t"))
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        switch (event->response_type & 0x7f) {
+        case XCB_MAP_NOTIFY: {
+            auto* memo = qobject_cast<frmMemo*>(QApplication::activeModalWidget());
+            if (memo && memo->winId() == reinterpret_cast<const xcb_map_notify_event_t*>(event)->window) {
+                memoMapped = true;
+                if (holdOnMap)
+                    holdFailure = holdOnMap->Hold();
+            }
+            break;
+        }
+        case XCB_KEY_RELEASE:
+            ++keysReleased;
+            break;
+        default:
+            break;
+        }
+        return false;
     }
 };
 
@@ -318,7 +359,7 @@ private slots:
         if (opens)
             QVERIFY2(text.contains(QStringLiteral("9820000002")), qPrintable(text));
         QVERIFY(!window().IsUnloaded());
-        QTRY_COMPARE_WITH_TIMEOUT(Focused(), QStringLiteral("TDBGrid0"), kPatienceMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(Focused() == QLatin1String("TDBGrid0"), qPrintable(FocusState()), kPatienceMs);
     }
 
     // The text window: the box takes the focus (from the start, and by a click) without taking
@@ -374,7 +415,76 @@ private slots:
         QCOMPARE(selected, text.size());
         QCOMPARE(copied, text);
         QVERIFY(closedByEsc);
-        QTRY_COMPARE_WITH_TIMEOUT(Focused(), QStringLiteral("TDBGrid0"), kPatienceMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(Focused() == QLatin1String("TDBGrid0"), qPrintable(FocusState()), kPatienceMs);
+    }
+
+    // The text window opened from the keys and closed by Esc typed through the X server, as a
+    // user types: as soon as the window is on the screen, and again once it has the keyboard if
+    // it is still open (a key typed before the window manager has given it the keyboard goes to
+    // the window the keyboard is in). The window manager keeps its pace, or lags behind as on a
+    // busy machine: held back from the moment it has put the window on the screen until the
+    // first Esc has reached the program. The keys then go on in the rows at once: the rows have
+    // the focus, the X server has the keyboard in the log window, and Down moves the current cell.
+    void keysAfterTheTextWindow_data()
+    {
+        QTest::addColumn<bool>("lagging");
+        QTest::newRow("window manager at its pace") << false;
+        QTest::newRow("window manager lagging") << true;
+    }
+    void keysAfterTheTextWindow()
+    {
+        QFETCH(bool, lagging);
+        QVERIFY(ClickCell(1, 2));
+        Key(&window(), Qt::Key_End);
+        QTRY_COMPARE_WITH_TIMEOUT(grid()->currentIndex().column(), 8, kPatienceMs);
+        WindowManagerHold manager;
+        ServerEvents server;
+        if (lagging)
+            server.holdOnMap = &manager;
+        QString failed;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            const QPointer<frmMemo> memo = qobject_cast<frmMemo*>(QApplication::activeModalWidget());
+            if (!memo || !server.memoMapped)
+                return;
+            watch.stop();
+            const auto typeEsc = [&](const QString& when) {
+                const int released = server.keysReleased;
+                if (!XDoTool({QStringLiteral("key"), QStringLiteral("Escape")}))
+                    failed = QStringLiteral("xdotool could not type Esc ") + when;
+                else if (!QTest::qWaitFor([&] { return server.keysReleased > released; }, kPatienceMs))
+                    failed = QStringLiteral("the Esc typed ") + when + QStringLiteral(" did not reach the program");
+            };
+            const auto open = [&] { return memo && memo->isVisible(); };
+            typeEsc(QStringLiteral("as the text window showed"));
+            manager.Release();
+            if (failed.isEmpty() && open()) {
+                if (!QTest::qWaitFor([&] { return !open() || memo->isActiveWindow(); }, kPatienceMs))
+                    failed = QStringLiteral("the text window never had the keyboard: ") + FocusState();
+                else if (open())
+                    typeEsc(QStringLiteral("once the text window had the keyboard"));
+            }
+            if (failed.isEmpty() && !QTest::qWaitFor([&] { return !open(); }, kPatienceMs))
+                failed = QStringLiteral("Esc did not close the text window: ") + FocusState();
+            if (open())
+                memo->reject();  // so that the test goes on to its end
+        });
+        watch.start();
+        Key(&window(), Qt::Key_Space);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QVERIFY2(server.memoMapped, "the text window was never put on the screen");
+        QVERIFY2(server.holdFailure.isEmpty(), qPrintable(server.holdFailure));
+        XDisplay display;
+        QVERIFY(display.IsOpen());
+        const quint32 logWindow = quint32(window().winId());
+        QVERIFY2(QTest::qWaitFor([&] { return Focused() == QLatin1String("TDBGrid0") && display.InputFocus() == logWindow; },
+                                 kPatienceMs),
+                 qPrintable(QStringLiteral("the rows did not get the keyboard back: ") + FocusState()));
+        QVERIFY(XDoTool({QStringLiteral("key"), QStringLiteral("Down")}));
+        QVERIFY2(QTest::qWaitFor([&] { return grid()->currentIndex().row() == 2; }, kPatienceMs),
+                 qPrintable(QStringLiteral("Down did not move the current cell: ") + FocusState()));
+        QVERIFY2(Focused() == QLatin1String("TDBGrid0"), qPrintable(FocusState()));
     }
 };
 

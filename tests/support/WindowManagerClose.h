@@ -10,6 +10,7 @@
 #include "Patience.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QList>
 #include <QString>
@@ -17,6 +18,9 @@
 #include <QWidget>
 
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+
+#include <poll.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -72,6 +76,41 @@ public:
         QList<quint32> values(bytes.size() / 4);
         std::memcpy(values.data(), bytes.constData(), size_t(values.size()) * 4);
         return values;
+    }
+
+    // The window that has the keyboard focus (XCB_NONE: none; 1: the window under the pointer).
+    quint32 InputFocus() const
+    {
+        std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> reply(
+            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr), &std::free);
+        return reply ? reply->focus : quint32(XCB_WINDOW_NONE);
+    }
+
+    // Whether the X server answers a request of this connection within `ms` milliseconds. It
+    // answers no one else while a client holds it grabbed (a window manager does, for a moment,
+    // while it takes a window in).
+    bool AnswersWithin(int ms) const
+    {
+        const xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(m_connection);
+        xcb_flush(m_connection);
+        QDeadlineTimer deadline(ms);
+        for (;;) {
+            void* reply = nullptr;
+            xcb_generic_error_t* error = nullptr;
+            if (xcb_poll_for_reply(m_connection, cookie.sequence, &reply, &error)) {
+                std::free(reply);
+                std::free(error);
+                return true;
+            }
+            pollfd readable{xcb_get_file_descriptor(m_connection), POLLIN, 0};
+            const qint64 left = deadline.remainingTime();
+            if (left <= 0 || ::poll(&readable, 1, int(left)) < 0 || !IsOpen()) {
+                xcb_discard_reply(m_connection, cookie.sequence);
+                return false;
+            }
+            // Reads what came; this connection asks for no events.
+            std::free(xcb_poll_for_event(m_connection));
+        }
     }
 
     // The windows the window manager manages, as it lists them on the root window.
