@@ -46,7 +46,16 @@ QString NumberText(double value)
 
 QString DateTimeText(const QDateTime& value)
 {
-    return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // Every request-log row binds two of these: written out directly, not through the locale's
+    // formatter, which costs several times more.
+    const QDate date = value.date();
+    const QTime time = value.time();
+    if (!value.isValid() || date.year() < 1 || date.year() > 9999)
+        return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    char text[24];
+    const int size = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(), date.day(),
+                                   time.hour(), time.minute(), time.second());
+    return QString::fromLatin1(text, size);
 }
 
 QDateTime EmptyDate()

@@ -364,6 +364,26 @@ private slots:
         QCOMPARE(db::Value::FromVariant(input).ToText(), text);
     }
 
+    // Dates and times written for the database read as the locale-free text of every year the
+    // tables hold, and an invalid one as nothing.
+    void dateTimeText_data()
+    {
+        QTest::addColumn<QDateTime>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ordinary") << QDateTime(QDate(2026, 12, 13), QTime(7, 5, 9, 999)) << "2026-12-13 07:05:09";
+        QTest::newRow("the empty date") << QDateTime(QDate(1899, 12, 30), QTime(0, 0)) << "1899-12-30 00:00:00";
+        QTest::newRow("year 1") << QDateTime(QDate(1, 1, 1), QTime(23, 59, 59)) << "0001-01-01 23:59:59";
+        QTest::newRow("year 9999") << QDateTime(QDate(9999, 12, 31), QTime(12, 0)) << "9999-12-31 12:00:00";
+        QTest::newRow("year 10000") << QDateTime(QDate(10000, 1, 2), QTime(1, 2, 3)) << "10000-01-02 01:02:03";
+        QTest::newRow("invalid") << QDateTime() << "";
+    }
+    void dateTimeText()
+    {
+        QFETCH(QDateTime, value);
+        QFETCH(QString, text);
+        QCOMPARE(platform::db::convert::DateTimeText(value), text);
+    }
+
     void valueErrors()
     {
         const db::Value null;
