@@ -3,10 +3,14 @@
 #include "DatabaseError.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 
+#include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <list>
 #include <mutex>
 
@@ -133,6 +137,67 @@ namespace {
 
 std::mutex g_mutex;
 std::list<FileHold::Record> g_records;  // their places stay put while holds point at them
+
+// As the program ends: what files closed here after they were deleted or replaced left at their
+// names. While the program ran it knew them for another file's; a program started later (this
+// one again, a user's shell) would take them for the file now at the name, and SQLite would write
+// the other file's changes into it. What holds nothing of that file's is removed; a log with
+// changes of it, or what another program still uses, is set aside under a name of its own
+// beside it (the other program goes on with the files it has open, which the name no longer
+// leads to), so that the changes are kept and nothing is read with the file at the name.
+void SetAsideLeftBehind()
+{
+    const std::lock_guard<std::mutex> locked(g_mutex);
+    // Qt's own date and time may be gone by now: the C library's.
+    char stampText[32] = "";
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    if (::localtime_r(&now, &local))
+        std::strftime(stampText, sizeof stampText, "%Y%m%d-%H%M%S", &local);
+    const QString stamp = QString::fromLatin1(stampText);
+    for (const FileHold::Record& record : g_records) {
+        if (record.open > 0 || !record.replacedAtClose)
+            continue;
+        const QString walPath = WalOf(record.path);
+        const QString indexPath = IndexOf(record.path);
+        const FileState wal = StateOf(walPath);
+        const FileState index = StateOf(indexPath);
+        const bool ownersLog = wal.exists && wal.id == record.wal;
+        const bool ownersIndex = index.exists && index.id == record.index;
+        if (!ownersLog && !ownersIndex)
+            continue;
+        const bool spent = !ownersLog || wal.size == 0 || (wal.size == record.spentSize && wal.modifiedNs == record.spentModifiedNs);
+        const bool indexInUse = ownersIndex && LockedElsewhere(indexPath, kIndexInUseByte, 1);
+        // A program with the file at the name open uses that index for it by now: moved away,
+        // the next program would make another beside it.
+        if (indexInUse && LockedElsewhere(record.path, 0, 0))
+            continue;
+        const std::array<std::pair<bool, QString>, 2> left = {{{ownersLog, walPath}, {ownersIndex, indexPath}}};
+        for (const auto& [owners, path] : left) {
+            if (!owners)
+                continue;
+            const QByteArray name = QFile::encodeName(path);
+            if (spent && !indexInUse) {
+                ::unlink(name.constData());
+                continue;
+            }
+            QString aside = path + QStringLiteral(".replaced-") + stamp;
+            for (int n = 2; QFileInfo::exists(aside); ++n)
+                aside = path + QStringLiteral(".replaced-") + stamp + QLatin1Char('-') + QString::number(n);
+            if (::rename(name.constData(), QFile::encodeName(aside).constData()) == 0)
+                std::fprintf(stderr, "%s, left by the database file that was at %s before, is set aside as %s.\n", qPrintable(Shown(path)),
+                             qPrintable(Shown(record.path)), qPrintable(Shown(aside)));
+            else
+                std::fprintf(stderr, "%s, left by the database file that was at %s before, cannot be set aside: %s.\n",
+                             qPrintable(Shown(path)), qPrintable(Shown(record.path)), std::strerror(errno));
+        }
+    }
+}
+
+// Made after the records, so ended before them.
+struct LeftBehindAtExit {
+    ~LeftBehindAtExit() { SetAsideLeftBehind(); }
+} g_leftBehindAtExit;
 
 // What files that were at `path` before the one there now (`current`) left at the name, looked
 // at while nothing here has the current file open. Throws when the file at the name must wait;

@@ -234,6 +234,58 @@ private slots:
         QVERIFY2(!program.server.Output().contains(QStringLiteral("Message box: ")), qPrintable(program.server.Output()));
     }
 
+    // The server stopped while a shell still has the file that was at master.sqlite open, in a
+    // read that keeps the server's last changes from being moved into that file: what the file
+    // left at the name (its -wal holding those changes, and its -shm) is set aside as the server
+    // ends, under names of their own beside it. The file put there is then read as it is, by a
+    // program of the user's and by the server started again, which takes the new requests.
+    void stoppedWhileAShellHoldsTheOldFile()
+    {
+        ListeningProgram program;
+        QVERIFY2(program.Start(m_versions->BaseURL()), qPrintable(program.server.Output()));
+        const Installation& installation = program.installation;
+        const QString file = installation.DataFolder() + QStringLiteral("/master.sqlite");
+        const auto logTail = [&] { return LastLinesShort(installation.NewestLogText()).toLocal8Bit(); };
+        QCOMPARE(Member(Exchange(program.port, LoginText(kMobile1, kIMEI1)), QStringLiteral("Status")), QStringLiteral("1"));
+        QCOMPARE(SendTagged(program.port, QStringLiteral("a"), 0, 10), QString());
+        QVERIFY2(JournalEmptied(installation), logTail().constData());
+        QTemporaryDir aside;
+        const QString put = aside.filePath(QStringLiteral("put.sqlite"));
+        QCOMPARE(Shell(file, QStringLiteral("VACUUM INTO '%1'").arg(put)).exitCode, 0);
+
+        SqliteShell shell;
+        QVERIFY(shell.Open(file));
+        QCOMPARE(shell.Ask(QStringLiteral("BEGIN; SELECT count(*) > 0 FROM TessarinMobileLog;")), QStringLiteral("1"));
+        QCOMPARE(SendTagged(program.port, QStringLiteral("b"), 0, 10), QString());
+        QVERIFY2(JournalEmptied(installation), logTail().constData());
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QFile::rename(put, file));
+        QVERIFY(Stopped(program));
+        QVERIFY(shell.Close());
+
+        const QDir data(installation.DataFolder());
+        const QStringList setAside = data.entryList({QStringLiteral("master.sqlite-*.replaced-2*")}, QDir::Files);
+        QVERIFY2(setAside.size() == 2 && !data.exists(QStringLiteral("master.sqlite-wal")),
+                 qPrintable(data.entryList(QDir::Files).join(QLatin1Char(' '))));
+        LogFile stored = ReadLogFile(file);
+        QCOMPARE(stored.integrity, QStringLiteral("ok"));
+        QCOMPARE(TagsOutside(stored, QStringLiteral("a"), 10, 1, 1), QString());
+        QCOMPARE(TagsOutside(stored, QStringLiteral("b"), 10, 0, 0), QString());
+
+        QVERIFY2(program.Start(m_versions->BaseURL()), qPrintable(program.server.Output()));
+        QCOMPARE(Member(Exchange(program.port, LoginText(kMobile1, kIMEI1)), QStringLiteral("Status")), QStringLiteral("1"));
+        QCOMPARE(SendTagged(program.port, QStringLiteral("c"), 0, 10), QString());
+        QVERIFY2(JournalEmptied(installation), logTail().constData());
+        QVERIFY(Stopped(program));
+        stored = ReadLogFile(file);
+        QCOMPARE(stored.integrity, QStringLiteral("ok"));
+        QCOMPARE(TagsOutside(stored, QStringLiteral("a"), 10, 1, 1), QString());
+        QCOMPARE(TagsOutside(stored, QStringLiteral("c"), 10, 1, 1), QString());
+        // Nothing more is set aside by a stop with nothing replaced.
+        QCOMPARE(data.entryList({QStringLiteral("master.sqlite-*.*")}, QDir::Files), setAside);
+        QVERIFY2(!program.server.Output().contains(QStringLiteral("Message box: ")), qPrintable(program.server.Output()));
+    }
+
     // While the server still has the file that was at master.sqlite open, the viewer and the
     // SQL command do not read the file put there through the old one's write-ahead index: they
     // say why. Once the server has let go of the old file (its next requests), both read the
