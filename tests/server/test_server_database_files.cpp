@@ -137,6 +137,23 @@ bool Stopped(ListeningProgram& program)
         && process.exitCode() == 0;
 }
 
+// The program started and the mobile logged in, the requests a0-a9 in the table, and a copy of
+// master.sqlite made then at `put`: "" when it all went so, otherwise what did not.
+QString StartedWithACopy(ListeningProgram& program, const QString& versionBaseURL, const QString& put)
+{
+    if (!program.Start(versionBaseURL))
+        return QStringLiteral("the program did not start: ") + program.server.Output();
+    const Installation& installation = program.installation;
+    if (Member(Exchange(program.port, LoginText(kMobile1, kIMEI1)), QStringLiteral("Status")) != QStringLiteral("1"))
+        return QStringLiteral("the login was refused");
+    if (const QString failed = SendTagged(program.port, QStringLiteral("a"), 0, 10); !failed.isEmpty())
+        return failed;
+    if (!JournalEmptied(installation))
+        return QStringLiteral("the journal was not emptied: ") + LastLinesShort(installation.NewestLogText());
+    const CommandRun made = Shell(installation.DataFolder() + QStringLiteral("/master.sqlite"), QStringLiteral("VACUUM INTO '%1'").arg(put));
+    return made.exitCode == 0 ? QString() : QStringLiteral("the copy was not made: ") + made.err;
+}
+
 // The company list's IsBrn of a company in a CompanyList reply ("" when the reply does not list
 // it).
 QString IsBrnOf(const QString& reply, const QString& folder)
@@ -242,16 +259,12 @@ private slots:
     void stoppedWhileAShellHoldsTheOldFile()
     {
         ListeningProgram program;
-        QVERIFY2(program.Start(m_versions->BaseURL()), qPrintable(program.server.Output()));
+        QTemporaryDir aside;
+        const QString put = aside.filePath(QStringLiteral("put.sqlite"));
+        QCOMPARE(StartedWithACopy(program, m_versions->BaseURL(), put), QString());
         const Installation& installation = program.installation;
         const QString file = installation.DataFolder() + QStringLiteral("/master.sqlite");
         const auto logTail = [&] { return LastLinesShort(installation.NewestLogText()).toLocal8Bit(); };
-        QCOMPARE(Member(Exchange(program.port, LoginText(kMobile1, kIMEI1)), QStringLiteral("Status")), QStringLiteral("1"));
-        QCOMPARE(SendTagged(program.port, QStringLiteral("a"), 0, 10), QString());
-        QVERIFY2(JournalEmptied(installation), logTail().constData());
-        QTemporaryDir aside;
-        const QString put = aside.filePath(QStringLiteral("put.sqlite"));
-        QCOMPARE(Shell(file, QStringLiteral("VACUUM INTO '%1'").arg(put)).exitCode, 0);
 
         SqliteShell shell;
         QVERIFY(shell.Open(file));
@@ -293,16 +306,12 @@ private slots:
     void othersWaitForTheServerToLetGo()
     {
         ListeningProgram program;
-        QVERIFY2(program.Start(m_versions->BaseURL()), qPrintable(program.server.Output()));
+        QTemporaryDir aside;
+        const QString put = aside.filePath(QStringLiteral("put.sqlite"));
+        QCOMPARE(StartedWithACopy(program, m_versions->BaseURL(), put), QString());
         Installation& installation = program.installation;
         const QString file = installation.DataFolder() + QStringLiteral("/master.sqlite");
         const auto logTail = [&] { return LastLinesShort(installation.NewestLogText()).toLocal8Bit(); };
-        QCOMPARE(Member(Exchange(program.port, LoginText(kMobile1, kIMEI1)), QStringLiteral("Status")), QStringLiteral("1"));
-        QCOMPARE(SendTagged(program.port, QStringLiteral("a"), 0, 10), QString());
-        QVERIFY2(JournalEmptied(installation), logTail().constData());
-        QTemporaryDir aside;
-        const QString put = aside.filePath(QStringLiteral("put.sqlite"));
-        QCOMPARE(Shell(file, QStringLiteral("VACUUM INTO '%1'").arg(put)).exitCode, 0);
         QCOMPARE(SendTagged(program.port, QStringLiteral("b"), 0, 10), QString());
         QVERIFY2(JournalEmptied(installation), logTail().constData());
         QVERIFY(QFile::remove(file));
