@@ -172,10 +172,18 @@ QString IsBrnOf(const QString& reply, const QString& folder)
 class ServerDatabaseFilesTest : public QObject {
     Q_OBJECT
 
+    QTemporaryDir m_home;
     std::unique_ptr<VersionServer> m_versions;
 
 private slots:
-    void initTestCase() { m_versions = std::make_unique<VersionServer>(); }
+    void initTestCase()
+    {
+        // The credentials each installation stores, in a store of this test's own: the account's
+        // one is written by the tests that run beside this one.
+        QVERIFY(m_home.isValid());
+        IsolateUserSettings(m_home.path() + QStringLiteral("/config"));
+        m_versions = std::make_unique<VersionServer>();
+    }
 
     // master.sqlite replaced while requests come (rm, then a rename of the new file onto its
     // name, as a restore does): the file put there is taken with none of the old file's

@@ -245,6 +245,7 @@ QString Served(quint16 port, int count)
 class ServerJournalTest : public QObject {
     Q_OBJECT
 
+    QTemporaryDir m_home;
     std::unique_ptr<VersionServer> m_versions;
 
 private slots:
@@ -252,6 +253,10 @@ private slots:
     {
         QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty(),
                  "strace is needed (scripts/install-deps installs it)");
+        // The credentials each installation stores, in a store of this test's own: the account's
+        // one is written by the tests that run beside this one.
+        QVERIFY(m_home.isValid());
+        IsolateUserSettings(m_home.path() + QStringLiteral("/config"));
         m_versions = std::make_unique<VersionServer>();
     }
 
