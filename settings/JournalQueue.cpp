@@ -111,6 +111,12 @@ QString JournalQueue::Flush()
     return QString();
 }
 
+std::size_t JournalQueue::MovedInFile() const
+{
+    std::lock_guard lock(m_lock);
+    return m_movedInFile;
+}
+
 QString JournalQueue::Moved(std::size_t count)
 {
     std::lock_guard flushing(m_flushing);
@@ -119,6 +125,15 @@ QString JournalQueue::Moved(std::size_t count)
         std::lock_guard lock(m_lock);
         count = std::min(count, m_records.size());
         if (!m_fileTakes) {
+            m_records.erase(m_records.begin(), m_records.begin() + static_cast<std::ptrdiff_t>(count));
+            return QString();
+        }
+        // Records came while these moved. Emptied and written again, the file would hold them
+        // nowhere for a moment (a kill then would lose requests already answered), and only in
+        // the system's cache until the next flush: it keeps them where they are, after the
+        // mark that counts those in the table, unless it has grown too long.
+        if (m_records.size() > count && m_file->Size() < kRewriteAbove) {
+            m_movedInFile += count;
             m_records.erase(m_records.begin(), m_records.begin() + static_cast<std::ptrdiff_t>(count));
             return QString();
         }
@@ -133,7 +148,9 @@ QString JournalQueue::Moved(std::size_t count)
     m_file->SettleWrites();
     std::lock_guard lock(m_lock);
     QString failure;
-    if (m_fileTakes) {
+    if (m_fileTakes && staying.empty() && m_records.size() > count && m_file->Size() < kRewriteAbove) {
+        m_movedInFile += count;  // records came meanwhile: kept where they are, as above
+    } else if (m_fileTakes) {
         QString error;
         bool written = m_file->Clear(&error) && m_file->AppendEncoded(again, &error);
         for (std::size_t i = count + staying.size(); written && i < m_records.size(); ++i)
@@ -142,6 +159,7 @@ QString JournalQueue::Moved(std::size_t count)
             failure = Failed(error);
         else if (m_records.size() > count)
             ++m_written;
+        m_movedInFile = 0;
     }
     m_records.erase(m_records.begin(), m_records.begin() + static_cast<std::ptrdiff_t>(count));
     return failure;

@@ -53,9 +53,14 @@ public:
     // Puts what was written to the file so far on the disk (any thread); why not, the first
     // time the file fails.
     QString Flush();
-    // The first `count` records are in the table: they leave memory, and the file is emptied and
+    // The first `count` records are in the table: they leave memory. The file is emptied when
+    // no other record waits; otherwise it keeps them all, the move's mark telling a start which
+    // are in the table (MovedInFile), until it grows past kRewriteAbove, when it is emptied and
     // given the others again. Why the file could not be emptied, the first time it fails.
     QString Moved(std::size_t count);
+    // How many records at the head of the file are in the table already (those before its marks).
+    std::size_t MovedInFile() const;
+    static constexpr qint64 kRewriteAbove = 8 * 1024 * 1024;
 
 private:
     void RunFlusher();
@@ -69,6 +74,7 @@ private:
     bool m_fileTakes = false;     // the file is written to
     unsigned long long m_written = 0;  // writes to the file so far
     unsigned long long m_flushed = 0;  // of them, on the disk
+    std::size_t m_movedInFile = 0;     // records at the head of the file already in the table
     // One flush (or the file's emptying) at a time: the file is never cut while a flush has
     // pages of it on their way to the disk.
     std::mutex m_flushing;

@@ -300,6 +300,12 @@ void RequestJournal::SettleWrites() const
     ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE);
 }
 
+qint64 RequestJournal::Size() const
+{
+    struct stat info {};
+    return m_fd >= 0 && ::fstat(m_fd, &info) == 0 ? static_cast<qint64>(info.st_size) : -1;
+}
+
 bool RequestJournal::Clear(QString* error)
 {
     if (::ftruncate(m_fd, 0) == 0)

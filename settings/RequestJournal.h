@@ -76,6 +76,8 @@ public:
     bool AppendEncoded(QByteArrayView records, QString* error);
     // Empties the file once its records are in the table.
     bool Clear(QString* error);
+    // The file's length in bytes (-1 when it cannot be told).
+    qint64 Size() const;
     // Puts what was appended on the disk (fdatasync). It may run on a thread of its own while
     // records are appended; those it did not find in time wait for the next. False (with
     // errno's text in *error) when the disk did not take it.

@@ -563,21 +563,27 @@ bool clsSetup::TakeOverJournal(const std::vector<RequestJournal::Record>& found)
     using Record = RequestJournal::Record;
     if (found.empty())
         return true;
-    // The last mark was written by a move that may have gone through before the program
-    // stopped: it went through when the table has the last request the move took above the row
-    // the mark names. The move took the first so many records of the file (the mark's ticket);
-    // a mark of an earlier version counts only at the end of the file, for all before it.
+    // Each mark was written by a move that may have gone through before the program stopped:
+    // it went through when the table has the last request the move took above the row the mark
+    // names. A mark counts the records at the head of the file that are in the table once its
+    // move went through (its ticket), those of the moves before it included; the latest mark
+    // whose move went through tells which to leave out. A mark of an earlier version counts only
+    // at the end of the file, for all before it.
     const auto isMark = [](const Record& record) { return record.kind == Record::Mark; };
-    const auto mark = std::find_if(found.crbegin(), found.crend(), isMark);
+    const auto records = static_cast<std::size_t>(std::count_if(found.cbegin(), found.cend(), std::not_fn(isMark)));
     std::size_t covered = 0;
-    if (mark != found.crend()) {
-        const auto records = static_cast<std::size_t>(std::count_if(found.cbegin(), found.cend(), std::not_fn(isMark)));
+    for (auto mark = found.crbegin(); covered == 0 && mark != found.crend(); ++mark) {
+        if (!isMark(*mark))
+            continue;
+        std::size_t counted = 0;
         if (mark->ticket > 0)
-            covered = std::min(static_cast<std::size_t>(mark->ticket), records);
+            counted = std::min(static_cast<std::size_t>(mark->ticket), records);
         else if (mark == found.crbegin())
-            covered = records;
+            counted = records;
+        if (counted > 0 && MovedAlready(mark->text.toLongLong(), counted))
+            covered = counted;
     }
-    if (covered > 0 && MovedAlready(mark->text.toLongLong(), covered)) {
+    if (covered > 0) {
         const QString error = m_journal->Moved(covered);
         if (!error.isEmpty()) {
             JournalUnusable(error);
@@ -709,11 +715,12 @@ bool clsSetup::MoveRequestLog()
                         m_updateRequest->Execute({record.time, record.TextValue(), found->second});
                 }
             }
-            // The mark names the records the move took: the first so many waiting, whatever
-            // was written to the file after them meanwhile.
+            // The mark counts the records at the head of the file that are in the table once
+            // this move goes through: those earlier moves left there and the first so many
+            // waiting, whatever was written to the file after them meanwhile.
             Record mark;
             mark.kind = Record::Mark;
-            mark.ticket = static_cast<qint32>(moving.size());
+            mark.ticket = static_cast<qint32>(m_journal->MovedInFile() + moving.size());
             mark.time = platform::Clock::Now();
             mark.text = QString::number(rowBefore);
             if (const QString failure = m_journal->WriteMark(mark); !failure.isEmpty())

@@ -216,6 +216,27 @@ QString EmptiedTooSoon(const QList<JournalCall>& calls)
     return QString();
 }
 
+// Why the journal was emptied while records written after the last move's mark waited in the
+// program's memory alone ("" when it never was): emptied then, the file would hold them nowhere
+// until they were written again, and a kill in between would lose requests already answered.
+QString CutWhileRecordsWaited(const QList<JournalCall>& calls)
+{
+    for (const JournalCall& cut : calls) {
+        if (cut.name != QStringLiteral("truncate") || cut.length != 0)
+            continue;
+        const JournalCall* mark = nullptr;
+        for (const JournalCall& call : calls)
+            if (call.name == QStringLiteral("write") && call.kind == 'M' && call.end >= 0 && call.end <= cut.begin)
+                mark = &call;
+        for (const JournalCall& call : calls)
+            if (mark && call.name == QStringLiteral("write") && call.kind != 'M' && call.begin >= mark->end && call.end >= 0
+                && call.end <= cut.begin)
+                return QStringLiteral("emptied while a record written after the move's mark waited: ") + cut.line
+                       + QStringLiteral("\nrecord: ") + call.line;
+    }
+    return QString();
+}
+
 // The journal writes that no flush begun after them put on the disk yet.
 qsizetype Unflushed(const QList<JournalCall>& calls)
 {
@@ -398,6 +419,8 @@ private slots:
             const QList<JournalCall> calls = shim.Calls();
             const QString tooSoon = EmptiedTooSoon(calls);
             QVERIFY2(tooSoon.isEmpty(), qPrintable(tooSoon + QLatin1Char('\n') + Shown(calls)));
+            const QString whileWaiting = CutWhileRecordsWaited(calls);
+            QVERIFY2(whileWaiting.isEmpty(), qPrintable(whileWaiting + QLatin1Char('\n') + Shown(calls)));
             QVERIFY2(std::any_of(calls.cbegin(), calls.cend(), [](const JournalCall& c) { return c.name == QStringLiteral("truncate"); }),
                      qPrintable(Shown(calls)));
             return;

@@ -814,7 +814,7 @@ private slots:
     // earlier version (no count) counts at the end of the file only, for everything before it.
     void moveMarkTellsWhatMoved_data()
     {
-        QTest::addColumn<QString>("layout");       // the file: A (a request and its reply, in the table), B (a request), M
+        QTest::addColumn<QString>("layout");       // the file: A (a request and its reply, in the table), B (a request), M, N
         QTest::addColumn<int>("markTicket");       // the records the mark names (0: an earlier version's mark)
         QTest::addColumn<bool>("wentThrough");     // the table has A above the row the mark names
         QTest::addColumn<QStringList>("mobiles");  // the table's rows after the next start
@@ -823,6 +823,9 @@ private slots:
         QTest::newRow("the move did not go through") << "AMB" << 2 << false << QStringList{"981", "981", "982"};
         QTest::newRow("an earlier version's mark at the end") << "AM" << 0 << true << QStringList{"981"};
         QTest::newRow("an earlier version's mark before the end") << "AMB" << 0 << true << QStringList{"981", "981", "982"};
+        // N: the mark of a later move, which took B too and did not go through: the file kept A
+        // after the first move, since B came while it ran.
+        QTest::newRow("a later move did not go through") << "AMBN" << 2 << true << QStringList{"981", "982"};
     }
     void moveMarkTellsWhatMoved()
     {
@@ -841,11 +844,14 @@ private slots:
         mark.ticket = markTicket;
         mark.time = At(3, 1, 9, 1);
         mark.text = QString::number(wentThrough ? 0 : 1);
+        RequestJournal::Record later = mark;
+        later.ticket = 3;
+        later.text = QStringLiteral("1");
         {
             QFile file(JournalPath(folder));
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             for (const QChar part : layout)
-                file.write(part == 'A' ? moved : part == 'B' ? after : RequestJournal::Encode(mark));
+                file.write(part == 'A' ? moved : part == 'B' ? after : RequestJournal::Encode(part == 'N' ? later : mark));
         }
         std::unique_ptr<clsSetup> setup;
         QStringList said;
