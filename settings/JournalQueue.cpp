@@ -117,6 +117,15 @@ std::size_t JournalQueue::MovedInFile() const
     return m_movedInFile;
 }
 
+bool JournalQueue::KeepsWhatCame(std::size_t count) const
+{
+    // Records came while the first `count` moved. Emptied and written again, the file would hold
+    // them nowhere for a moment (a kill then would lose requests already answered), and only in
+    // the system's cache until the next flush: it keeps them where they are, after the mark that
+    // counts those in the table, unless it has grown too long.
+    return m_records.size() > count && m_file->Size() < kRewriteAbove;
+}
+
 QString JournalQueue::Moved(std::size_t count)
 {
     std::lock_guard flushing(m_flushing);
@@ -128,11 +137,7 @@ QString JournalQueue::Moved(std::size_t count)
             m_records.erase(m_records.begin(), m_records.begin() + static_cast<std::ptrdiff_t>(count));
             return QString();
         }
-        // Records came while these moved. Emptied and written again, the file would hold them
-        // nowhere for a moment (a kill then would lose requests already answered), and only in
-        // the system's cache until the next flush: it keeps them where they are, after the
-        // mark that counts those in the table, unless it has grown too long.
-        if (m_records.size() > count && m_file->Size() < kRewriteAbove) {
+        if (KeepsWhatCame(count)) {
             m_movedInFile += count;
             m_records.erase(m_records.begin(), m_records.begin() + static_cast<std::ptrdiff_t>(count));
             return QString();
@@ -148,8 +153,8 @@ QString JournalQueue::Moved(std::size_t count)
     m_file->SettleWrites();
     std::lock_guard lock(m_lock);
     QString failure;
-    if (m_fileTakes && staying.empty() && m_records.size() > count && m_file->Size() < kRewriteAbove) {
-        m_movedInFile += count;  // records came meanwhile: kept where they are, as above
+    if (m_fileTakes && KeepsWhatCame(count)) {
+        m_movedInFile += count;  // records came meanwhile
     } else if (m_fileTakes) {
         QString error;
         bool written = m_file->Clear(&error) && m_file->AppendEncoded(again, &error);

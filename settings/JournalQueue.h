@@ -64,6 +64,8 @@ public:
 
 private:
     void RunFlusher();
+    // Whether the file keeps its records when the first `count` are in the table (the lock held).
+    bool KeepsWhatCame(std::size_t count) const;
     // The file takes no more records; the reason, when it took them until now ("" otherwise).
     QString Failed(const QString& reason);
 

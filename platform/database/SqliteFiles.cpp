@@ -135,6 +135,13 @@ struct FileHold::Record {
 
 namespace {
 
+// Whether the write-ahead log at the name, the file's own, holds changes that are not in the
+// file: it does unless it is empty or as it was when everything in it was found in the file.
+bool HoldsChanges(const FileHold::Record& owner, const FileState& wal)
+{
+    return wal.size > 0 && !(wal.size == owner.spentSize && wal.modifiedNs == owner.spentModifiedNs);
+}
+
 std::mutex g_mutex;
 std::list<FileHold::Record> g_records;  // their places stay put while holds point at them
 
@@ -166,7 +173,7 @@ void SetAsideLeftBehind()
         const bool ownersIndex = index.exists && index.id == record.index;
         if (!ownersLog && !ownersIndex)
             continue;
-        const bool spent = !ownersLog || wal.size == 0 || (wal.size == record.spentSize && wal.modifiedNs == record.spentModifiedNs);
+        const bool spent = !ownersLog || !HoldsChanges(record, wal);
         const bool indexInUse = ownersIndex && LockedElsewhere(indexPath, kIndexInUseByte, 1);
         // A program with the file at the name open uses that index for it by now: moved away,
         // the next program would make another beside it.
@@ -230,7 +237,7 @@ void ClearLeftBehind(const QString& path, const FileState& current)
     if (indexInUse())
         HeldElsewhere(path);
     const bool ownersLog = wal.exists && wal.id == owner->wal;
-    if (ownersLog && wal.size > 0 && !(wal.size == owner->spentSize && wal.modifiedNs == owner->spentModifiedNs))
+    if (ownersLog && HoldsChanges(*owner, wal))
         Refuse(Shown(path) + QStringLiteral(" is not opened while ") + Shown(walPath)
                + QStringLiteral(" holds changes of the database file that was there before, which SQLite would write into it: move ")
                + Shown(walPath) + QStringLiteral(" away (beside that file, to keep them) and it is opened."));
