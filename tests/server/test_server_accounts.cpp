@@ -239,6 +239,11 @@ class ServerAccountTest : public QObject {
         const bool locked = QTest::qWaitFor([&] { return holds() || process.Process().state() == QProcess::NotRunning; }, 20000)
                             && holds() && process.Process().state() == QProcess::Running;
         if (!locked) {
+            // Which it was: still running without the lock, or ended (and how).
+            const QProcess& child = process.Process();
+            qWarning("%s", qPrintable(child.state() == QProcess::Running
+                                          ? QStringLiteral("running, not holding the lock after 20 s")
+                                          : QStringLiteral("ended: %1 %2").arg(child.exitStatus() == QProcess::CrashExit ? QStringLiteral("crashed, signal") : QStringLiteral("exit code")).arg(child.exitCode())));
             qWarning("%s", qPrintable(process.Output()));
             return false;
         }
