@@ -13,6 +13,7 @@
 #include "clock/Clock.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 
 using platform::JsonObject;
 using platform::RuntimeError;
@@ -57,7 +58,9 @@ void frmTessarinMobileClient::ProcessRequest(qint16 slot, const QString& text)
         JsonObject request;
         request.Load(text);
         const QString action = GetRequestAction(slot, request);
-        const qint32 requestID = Setup->InsertRequest(m_tcp->RemoteHostIP(slot), text, request);
+        const qint32 requestID = Setup->InsertRequest(m_tcp->RemoteHostIP(slot), text, request, true);
+        // The request's row waits for its reply, on every way out of here.
+        const auto handled = qScopeGuard([this, requestID] { Setup->RequestHandled(requestID); });
         QByteArray reply;  // the engine's, in UTF-8; the replies sent on the way are not logged as the response
         if (action.toUpper() == QStringLiteral("LOGIN")) {
             if (IsRelaySlot(slot))

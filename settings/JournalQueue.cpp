@@ -10,11 +10,12 @@ JournalQueue::JournalQueue(std::unique_ptr<RequestJournal> file, std::vector<Rec
     m_fileTakes = m_file && m_file->IsOpen();
     if (!m_fileTakes)
         return;
+    m_path = m_file->Path();
+    m_fileLists = m_records.size();
     // What a run before left may not have reached the disk: it is flushed as if written now.
     if (!m_records.empty()) {
         m_written = 1;
-        m_flushDue = true;
-        m_flushAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFlushMs);
+        FlushDue();
     }
     m_flusher = std::thread([this] { RunFlusher(); });
 }
@@ -38,30 +39,57 @@ QString JournalQueue::Failed(const QString& reason)
     return reason;
 }
 
-QString JournalQueue::Add(Record record)
+bool JournalQueue::FlushDue()
+{
+    ++m_written;
+    if (m_flushDue)
+        return false;
+    m_flushDue = true;
+    m_flushAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFlushMs);
+    return true;
+}
+
+bool JournalQueue::Write(const Record& record, QString* error)
+{
+    // A replacement being made gets the record too, whatever the file does: once it takes the
+    // journal's name it must hold every record that waits.
+    if (m_replacement && m_replacementFailure.isEmpty()) {
+        QString failure;
+        if (m_replacement->Append(record, &failure))
+            ++m_replacementHolds;
+        else
+            m_replacementFailure = failure;
+    }
+    return !m_fileTakes || m_file->Append(record, error);
+}
+
+QString JournalQueue::Add(Record record, bool handling)
 {
     bool wake = false;
     QString failure;
     {
         std::lock_guard lock(m_lock);
-        if (m_fileTakes) {
-            QString error;
-            if (m_file->Append(record, &error)) {
-                ++m_written;
-                if (!m_flushDue) {
-                    m_flushDue = true;
-                    m_flushAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFlushMs);
-                    wake = true;
-                }
-            } else {
-                failure = Failed(error);
-            }
+        const bool toFile = m_fileTakes;
+        QString error;
+        if (!Write(record, &error)) {
+            failure = Failed(error);
+        } else if (toFile) {
+            ++m_fileLists;
+            wake = FlushDue();
         }
+        if (handling && record.kind == Record::Request)
+            m_handling.insert(record.ticket);
         m_records.push_back(std::move(record));
     }
     if (wake)
         m_wake.notify_one();
     return failure;
+}
+
+void JournalQueue::Handled(qint32 ticket)
+{
+    std::lock_guard lock(m_lock);
+    m_handling.erase(ticket);
 }
 
 bool JournalQueue::Pending() const
@@ -75,21 +103,68 @@ std::vector<const JournalQueue::Record*> JournalQueue::Waiting() const
     std::lock_guard lock(m_lock);
     std::vector<const Record*> waiting;
     waiting.reserve(m_records.size());
-    for (const Record& record : m_records)
+    for (const Record& record : m_records) {
+        // A request whose reply is still to come ends what a move may take: its reply comes
+        // after it, and what comes after it waits with it, so that the records keep their order.
+        if (!m_handling.empty() && record.kind == Record::Request && m_handling.count(record.ticket))
+            break;
         waiting.push_back(&record);
+    }
     return waiting;
 }
 
-QString JournalQueue::WriteMark(const Record& mark)
+bool JournalQueue::Recover(std::size_t* holds)
 {
-    std::lock_guard lock(m_lock);
-    if (!m_fileTakes)
-        return QString();
+    {
+        std::lock_guard lock(m_lock);
+        if (m_fileTakes || !m_file)
+            return false;
+    }
     QString error;
-    if (!m_file->Append(mark, &error))
-        return Failed(error);
-    ++m_written;
-    return QString();
+    if (!Rewrite(&error))
+        return false;
+    std::lock_guard lock(m_lock);
+    *holds = m_fileLists;
+    return m_fileTakes;
+}
+
+QString JournalQueue::MarkMove(const Record& mark, bool* mayCommit, QString* setAside)
+{
+    QString failure;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_fileTakes) {
+            QString error;
+            if (m_file->Append(mark, &error))
+                ++m_written;
+            else
+                failure = Failed(error);
+        }
+    }
+    // The mark is on the disk before the rows are in the table for good: a power loss then
+    // leaves either the records without their rows, or the rows and the mark that tells they
+    // went through.
+    if (failure.isEmpty())
+        failure = Flush();
+    {
+        std::lock_guard lock(m_lock);
+        *mayCommit = m_fileTakes || m_fileLists == 0;
+        if (*mayCommit || !m_file)
+            return failure;
+    }
+    // The file failed, and lists records of this move: it must tell a start that they are in
+    // the table, or list them no more. The serving thread no longer writes to it.
+    QString error;
+    if (m_file->Append(mark, &error) && m_file->Sync(&error)) {
+        *mayCommit = true;
+        return failure;
+    }
+    if (m_file->SetAside(setAside, &error)) {
+        m_fileLists = 0;
+        m_movedInFile = 0;
+        *mayCommit = true;
+    }
+    return failure;
 }
 
 QString JournalQueue::Flush()
@@ -117,57 +192,94 @@ std::size_t JournalQueue::MovedInFile() const
     return m_movedInFile;
 }
 
-bool JournalQueue::KeepsWhatCame(std::size_t count) const
+void JournalQueue::Moved(std::size_t count)
 {
-    // Records came while the first `count` moved. Emptied and written again, the file would hold
-    // them nowhere for a moment (a kill then would lose requests already answered), and only in
-    // the system's cache until the next flush: it keeps them where they are, after the mark that
-    // counts those in the table, unless it has grown too long.
-    return m_records.size() > count && m_file->Size() < kRewriteAbove;
-}
-
-QString JournalQueue::Moved(std::size_t count)
-{
-    std::lock_guard flushing(m_flushing);
-    std::vector<const Record*> staying;
     {
         std::lock_guard lock(m_lock);
         count = std::min(count, m_records.size());
-        if (!m_fileTakes) {
-            m_records.erase(m_records.begin(), m_records.begin() + static_cast<std::ptrdiff_t>(count));
-            return QString();
-        }
-        if (KeepsWhatCame(count)) {
-            m_movedInFile += count;
-            m_records.erase(m_records.begin(), m_records.begin() + static_cast<std::ptrdiff_t>(count));
-            return QString();
-        }
-        for (std::size_t i = count; i < m_records.size(); ++i)
-            staying.push_back(&m_records[i]);
+        m_records.erase(m_records.begin(), m_records.begin() + static_cast<std::ptrdiff_t>(count));
+        // The move's mark (when the file took it) covers what the file lists.
+        const std::size_t listed = std::min(count, m_fileLists);
+        m_fileLists -= listed;
+        m_movedInFile += listed;
+        if (!m_fileTakes || (!m_records.empty() && m_file->Size() < kRewriteAbove))
+            return;  // the mark tells a start which of the file's records are in the table
     }
-    // The records that stay are encoded while the serving thread goes on, and the file is cut
-    // only once the system has no write of it under way (cutting waits for those).
-    QByteArray again;
-    for (const Record* record : staying)
-        again += RequestJournal::Encode(*record);
-    m_file->SettleWrites();
-    std::lock_guard lock(m_lock);
-    QString failure;
-    if (m_fileTakes && KeepsWhatCame(count)) {
-        m_movedInFile += count;  // records came meanwhile
-    } else if (m_fileTakes) {
+    if (m_records.empty()) {
+        // Cut only once the system has no write of the file under way (cutting waits for those),
+        // and no flush of it is.
+        std::lock_guard flushing(m_flushing);
+        m_file->SettleWrites();
+        std::lock_guard lock(m_lock);
+        if (!m_records.empty() || !m_fileTakes)
+            return;  // records came meanwhile: the mark tells which are in the table
         QString error;
-        bool written = m_file->Clear(&error) && m_file->AppendEncoded(again, &error);
-        for (std::size_t i = count + staying.size(); written && i < m_records.size(); ++i)
-            written = m_file->Append(m_records[i], &error);
-        if (!written)
-            failure = Failed(error);
-        else if (m_records.size() > count)
-            ++m_written;
-        m_movedInFile = 0;
+        if (m_file->Clear(&error)) {
+            m_movedInFile = 0;
+            m_fileLists = 0;
+        }
+        return;  // emptied or not, the file and its marks tell a start what it holds
     }
-    m_records.erase(m_records.begin(), m_records.begin() + static_cast<std::ptrdiff_t>(count));
-    return failure;
+    // Grown long: a file that holds the records waiting takes its place. Should that fail, the
+    // file stays as it is, still whole, and grows on until a later move tries again.
+    QString error;
+    Rewrite(&error);
+}
+
+bool JournalQueue::Rewrite(QString* error)
+{
+    auto replacement = std::make_unique<RequestJournal>();
+    if (!replacement->TakeReplacement(m_path, error))
+        return false;
+    // The records waiting now are written while the serving thread goes on; those that came
+    // meanwhile are written next, and every record that comes from then on goes to both files,
+    // so that the replacement holds every record that waits when it takes the name.
+    std::vector<const Record*> waiting;
+    {
+        std::lock_guard lock(m_lock);
+        for (const Record& record : m_records)
+            waiting.push_back(&record);
+    }
+    QByteArray bytes;
+    for (const Record* record : waiting)
+        bytes += RequestJournal::Encode(*record);
+    bool written = replacement->AppendEncoded(bytes, error) && replacement->Sync(error);
+    if (written) {
+        std::lock_guard lock(m_lock);
+        for (std::size_t i = waiting.size(); written && i < m_records.size(); ++i)
+            written = replacement->Append(m_records[i], error);
+        if (written) {
+            m_replacement = replacement.get();
+            m_replacementHolds = m_records.size();
+            m_replacementFailure.clear();
+        }
+    }
+    if (written)
+        written = replacement->Replace(error);
+    std::unique_lock flushing(m_flushing, std::defer_lock);
+    if (written)
+        flushing.lock();  // the file a flush may be using is swapped
+    std::unique_lock lock(m_lock);
+    m_replacement = nullptr;
+    if (!written) {
+        lock.unlock();
+        replacement->Discard();
+        return false;
+    }
+    // From here the records are written to the file at the journal's name; one that could not
+    // be written to it waits in memory only, as after any failure of the file.
+    m_file.swap(replacement);
+    m_fileTakes = m_replacementFailure.isEmpty();
+    if (!m_fileTakes)
+        *error = m_replacementFailure;
+    m_fileLists = m_replacementHolds;
+    m_movedInFile = 0;
+    const bool wake = FlushDue();  // what was written to it after its flush
+    lock.unlock();
+    flushing.unlock();
+    if (wake)
+        m_wake.notify_one();
+    return true;
 }
 
 void JournalQueue::RunFlusher()

@@ -2,7 +2,10 @@
 
 #include "database/Value.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <cerrno>
@@ -204,22 +207,106 @@ bool RequestJournal::Take(const QString& path, QString* error, bool* inUse)
     if (inUse)
         *inUse = false;
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    // A file that took the journal's name while this one was being opened (a rewrite's) is
+    // opened anew: the lock is on the file the name leads to.
+    for (int attempt = 0;; ++attempt) {
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            *error = SystemError(path);
+            return false;
+        }
+        if (!Lock(fd, path, error, inUse))
+            return false;
+        struct stat opened {}, named {};
+        if (attempt < 8 && ::fstat(fd, &opened) == 0
+            && (::stat(name.constData(), &named) != 0 || named.st_ino != opened.st_ino || named.st_dev != opened.st_dev)) {
+            ::close(fd);
+            continue;
+        }
+        m_fd = fd;
+        m_path = path;
+        break;
+    }
+    // A replacement a run stopped before it took the name: the journal itself is whole.
+    ::unlink(QFile::encodeName(path + QLatin1String(kReplacementSuffix)).constData());
+    return true;
+}
+
+bool RequestJournal::Lock(int fd, const QString& path, QString* error, bool* inUse)
+{
+    // Two programs on one journal would move each other's records.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return true;
+    if (inUse)
+        *inUse = errno == EWOULDBLOCK;
+    *error = SystemError(path);
+    ::close(fd);
+    return false;
+}
+
+bool RequestJournal::TakeReplacement(const QString& journalPath, QString* error)
+{
+    Close();
+    const QString path = journalPath + QLatin1String(kReplacementSuffix);
+    const QByteArray name = QFile::encodeName(path);
+    ::unlink(name.constData());
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) {
         *error = SystemError(path);
         return false;
     }
-    // Two programs on one journal would move each other's records.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (inUse)
-            *inUse = errno == EWOULDBLOCK;
-        *error = SystemError(path);
-        ::close(fd);
+    if (!Lock(fd, path, error, nullptr)) {
+        ::unlink(name.constData());
         return false;
     }
     m_fd = fd;
     m_path = path;
+    m_replaces = journalPath;
     return true;
+}
+
+bool RequestJournal::Replace(QString* error)
+{
+    if (::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(m_replaces).constData()) != 0) {
+        *error = SystemError(m_path);
+        return false;
+    }
+    m_path = m_replaces;
+    m_replaces.clear();
+    SyncFolder();
+    return true;
+}
+
+void RequestJournal::Discard()
+{
+    if (!m_replaces.isEmpty())
+        ::unlink(QFile::encodeName(m_path).constData());
+    Close();
+}
+
+bool RequestJournal::SetAside(QString* aside, QString* error)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name = m_path + QStringLiteral(".failed-") + stamp;
+    for (int n = 2; QFileInfo::exists(name); ++n)
+        name = m_path + QStringLiteral(".failed-") + stamp + QLatin1Char('-') + QString::number(n);
+    if (::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(name).constData()) != 0) {
+        *error = SystemError(m_path);
+        return false;
+    }
+    SyncFolder();
+    m_path = name;
+    *aside = name;
+    return true;
+}
+
+void RequestJournal::SyncFolder() const
+{
+    const int folder = ::open(QFile::encodeName(QFileInfo(m_path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return;
+    ::fsync(folder);
+    ::close(folder);
 }
 
 bool RequestJournal::Read(QString* error)
@@ -251,6 +338,7 @@ void RequestJournal::Close()
         ::close(m_fd);
     m_fd = -1;
     m_found.clear();
+    m_replaces.clear();
 }
 
 bool RequestJournal::Append(const Record& record, QString* error)

@@ -76,6 +76,20 @@ public:
     bool AppendEncoded(QByteArrayView records, QString* error);
     // Empties the file once its records are in the table.
     bool Clear(QString* error);
+
+    // A journal made anew beside the one at `journalPath` (at kReplacementSuffix), to take its
+    // place once it holds the records that wait: made empty and taken for this program alone.
+    // What a replacement stopped short left there goes first.
+    bool TakeReplacement(const QString& journalPath, QString* error);
+    static constexpr const char* kReplacementSuffix = ".new";
+    // Puts the replacement at the journal's name in one step, so that whenever the program stops
+    // the name leads to the old file or to this one, each whole; then puts the folder on the disk.
+    bool Replace(QString* error);
+    // A replacement that is not put in place: removed.
+    void Discard();
+    // Renames the journal away beside it (".failed-<date>-<time>"), so that a start does not take
+    // its records for records still waiting; the name it has now in *aside.
+    bool SetAside(QString* aside, QString* error);
     // The file's length in bytes (-1 when it cannot be told).
     qint64 Size() const;
     // Puts what was appended on the disk (fdatasync). It may run on a thread of its own while
@@ -95,7 +109,10 @@ public:
 
 private:
     bool Write(const iovec* pieces, int count, qsizetype total, QString* error);
+    bool Lock(int fd, const QString& path, QString* error, bool* inUse);
+    void SyncFolder() const;
     int m_fd = -1;
     QString m_path;
+    QString m_replaces;  // a replacement: the journal whose place it takes
     std::vector<Record> m_found;
 };

@@ -100,8 +100,14 @@ public:
     bool IsFolderAllowed(const platform::JsonObject& pJSONObject);
     bool CheckLogData();
     qint32 InsertRequest(const QString& pIPAddress, const QString& pRequestJSON);
-    // The same for a request already parsed by the caller (its text is not parsed again).
-    qint32 InsertRequest(const QString& pIPAddress, const QString& pRequestJSON, const platform::JsonObject& pParsed);
+    // The same for a request already parsed by the caller (its text is not parsed again). With
+    // `pReplyFollows`, the request is being handled and its reply comes through UpdateRequest:
+    // it waits for RequestHandled, so that it reaches the table in one row with its reply.
+    qint32 InsertRequest(const QString& pIPAddress, const QString& pRequestJSON, const platform::JsonObject& pParsed,
+                         bool pReplyFollows = false);
+    // The handling of a request logged with `pReplyFollows` has ended, with its reply logged or
+    // without one: it may move into the table.
+    void RequestHandled(qint32 pRequestID);
     void UpdateRequest(qint32 pRequestID, const QString& pResponseJSON);
     // The same for a reply in UTF-8 as the engine gives it (clsClient::Answer): its bytes are
     // kept as they are until they reach the table.
@@ -226,15 +232,11 @@ private:
     bool Refused(const RequestJournal::Record& request);
     void JournalUnusable(const QString& error);  // the event line: the rows go straight to the table
     void JournalFailed(const QString& error);    // the event line: the records wait in memory
-    void Journal(RequestJournal::Record record);  // written and queued
-    // Puts what was written to the journal on the disk (a failure is said as a write's is).
-    void FlushJournal();
+    void Journal(RequestJournal::Record record, bool handling = false);  // written and queued
     void UpdateRequest(qint32 pRequestID, RequestJournal::Record reply);  // its text given
     // The records in the journal and not yet in the table, shared with the log's thread.
     std::shared_ptr<JournalQueue> m_journal;
     qint32 m_journalTicket = 0;
-    // Requests moved into the table before their reply came: ticket and row (the latest few).
-    std::vector<std::pair<qint32, qint64>> m_journalUnanswered;
 
     // The request log's own thread, while a journal is open. A copy of this object lives there
     // (LogThreadCopy) and does all the log writer's work: the log writer's connection is the

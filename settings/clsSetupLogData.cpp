@@ -402,7 +402,8 @@ qint32 clsSetup::InsertRequest(const QString& pIPAddress, const QString& pReques
     return InsertRequest(pIPAddress, pRequestJSON, parsed);
 }
 
-qint32 clsSetup::InsertRequest(const QString& pIPAddress, const QString& pRequestJSON, const platform::JsonObject& parsed)
+qint32 clsSetup::InsertRequest(const QString& pIPAddress, const QString& pRequestJSON, const platform::JsonObject& parsed,
+                               bool pReplyFollows)
 {
     const QString request = WithoutEof(pRequestJSON);
     RequestJournal::Record record;
@@ -421,7 +422,7 @@ qint32 clsSetup::InsertRequest(const QString& pIPAddress, const QString& pReques
         // Tickets stay positive: a caller takes one below 1 for a request that was not logged.
         m_journalTicket = m_journalTicket == std::numeric_limits<qint32>::max() ? 1 : m_journalTicket + 1;
         record.ticket = m_journalTicket;
-        Journal(std::move(record));
+        Journal(std::move(record), pReplyFollows);
         return m_journalTicket;
     }
     qint32 result = -1;
@@ -447,6 +448,12 @@ void clsSetup::UpdateRequest(qint32 pRequestID, const QString& pResponseJSON)
     RequestJournal::Record record;
     record.text = response;
     UpdateRequest(pRequestID, std::move(record));
+}
+
+void clsSetup::RequestHandled(qint32 pRequestID)
+{
+    if (m_journal && pRequestID >= 1)
+        m_journal->Handled(pRequestID);
 }
 
 void clsSetup::UpdateRequestUtf8(qint32 pRequestID, const QByteArray& pResponseUtf8)
@@ -584,11 +591,7 @@ bool clsSetup::TakeOverJournal(const std::vector<RequestJournal::Record>& found)
             covered = counted;
     }
     if (covered > 0) {
-        const QString error = m_journal->Moved(covered);
-        if (!error.isEmpty()) {
-            JournalUnusable(error);
-            return false;
-        }
+        m_journal->Moved(covered);
         if (!m_journal->Pending())
             return true;
     }
@@ -669,24 +672,25 @@ bool clsSetup::MoveRequestLog()
 {
     if (!m_journal || !m_journal->Pending())
         return true;
+    // A journal that failed is made anew first, when the disk takes it again.
+    if (std::size_t holds = 0; m_journal->Recover(&holds))
+        emit ShowEvents(QStringLiteral("Request-log journal can be written again; it holds the ") + QString::number(holds)
+                        + QStringLiteral(" records waiting."));
     // What waits is put on the disk by the journal's flusher, also while a table another
     // program holds keeps the move waiting for seconds.
     using Record = RequestJournal::Record;
-    std::vector<std::pair<qint32, qint64>> unanswered;
     // The records that are there once the writer is open move; those written meanwhile wait
-    // for the next move.
+    // for the next move. A request moves with its reply, in one row.
     std::vector<const Record*> moving;
     try {
         OpenLogWriter();
         moving = m_journal->Waiting();
+        if (moving.empty())
+            return true;  // a request being handled, and what came after it
         QHash<qint32, const Record*> replies;
-        QSet<qint32> requests;
-        for (const Record* record : moving) {
+        for (const Record* record : moving)
             if (record->kind == Record::Reply)
                 replies.insert(record->ticket, record);
-            else
-                requests.insert(record->ticket);
-        }
         m_logWriter.Execute(QStringLiteral("BEGIN TRANSACTION"));
         try {
             const platform::db::ResultSet highest =
@@ -696,23 +700,19 @@ bool clsSetup::MoveRequestLog()
                                        : highest.rows.front().front().ToInteger();
             for (const Record* entry : moving) {
                 const Record& record = *entry;
-                if (record.kind == Record::Request) {
-                    // A journal written by an earlier version can hold such a row.
-                    if (Refused(record))
-                        continue;
-                    if (const Record* reply = replies.value(record.ticket)) {
-                        m_insertAnswered->Execute({record.time, record.action, record.mobileNo, record.userID, record.folderName,
-                                                   record.ipAddress, record.text, reply->time, reply->TextValue()});
-                    } else {
-                        m_insertRequest->Execute({record.time, record.action, record.mobileNo, record.userID,
-                                                  record.folderName, record.ipAddress, record.text});
-                        unanswered.emplace_back(record.ticket, m_logWriter.LastInsertId());
-                    }
-                } else if (!requests.contains(record.ticket)) {
-                    const auto found = std::find_if(m_journalUnanswered.cbegin(), m_journalUnanswered.cend(),
-                                                    [&](const std::pair<qint32, qint64>& entry) { return entry.first == record.ticket; });
-                    if (found != m_journalUnanswered.cend())
-                        m_updateRequest->Execute({record.time, record.TextValue(), found->second});
+                // A reply is stored with its request. One without it (a journal of an earlier
+                // version, whose request moved before) has no row to go to.
+                if (record.kind != Record::Request)
+                    continue;
+                // A journal written by an earlier version can hold such a row.
+                if (Refused(record))
+                    continue;
+                if (const Record* reply = replies.value(record.ticket)) {
+                    m_insertAnswered->Execute({record.time, record.action, record.mobileNo, record.userID, record.folderName,
+                                               record.ipAddress, record.text, reply->time, reply->TextValue()});
+                } else {
+                    m_insertRequest->Execute({record.time, record.action, record.mobileNo, record.userID, record.folderName,
+                                              record.ipAddress, record.text});
                 }
             }
             // The mark counts the records at the head of the file that are in the table once
@@ -723,12 +723,20 @@ bool clsSetup::MoveRequestLog()
             mark.ticket = static_cast<qint32>(m_journal->MovedInFile() + moving.size());
             mark.time = platform::Clock::Now();
             mark.text = QString::number(rowBefore);
-            if (const QString failure = m_journal->WriteMark(mark); !failure.isEmpty())
+            bool mayCommit = false;
+            QString setAside;
+            const QString failure = m_journal->MarkMove(mark, &mayCommit, &setAside);
+            if (!failure.isEmpty())
                 JournalFailed(failure);
-            // The mark is on the disk before the rows are in the table for good: a power loss
-            // then leaves either the records without their rows, or the rows and the mark that
-            // tells they went through.
-            FlushJournal();
+            if (!setAside.isEmpty())
+                emit ShowEvents(QStringLiteral("Request-log journal set aside as ") + QDir::toNativeSeparators(setAside)
+                                + QStringLiteral(", so that a start does not move its records again; they wait in memory."));
+            if (!mayCommit) {
+                // The journal would list these records as waiting once they are in the table:
+                // they wait for the next move, which makes the journal anew or sets it aside.
+                m_logWriter.Execute(QStringLiteral("ROLLBACK TRANSACTION"));
+                return false;
+            }
             m_logWriter.Execute(QStringLiteral("COMMIT TRANSACTION"));
         } catch (const RuntimeError&) {
             try {
@@ -746,27 +754,14 @@ bool clsSetup::MoveRequestLog()
         return false;  // the records stay, in the file and here, for the next try
     }
     // Left as they are, the file's records would come in again at the next start: the file is
-    // emptied, and the records written while these moved are written to it again.
-    if (const QString failure = m_journal->Moved(moving.size()); !failure.isEmpty())
-        emit ShowEvents(QStringLiteral("Request-log journal cannot be emptied, its records wait in memory. ") + failure);
-    m_journalUnanswered.insert(m_journalUnanswered.end(), unanswered.begin(), unanswered.end());
-    constexpr size_t kUnansweredKept = 4096;
-    if (m_journalUnanswered.size() > kUnansweredKept)
-        m_journalUnanswered.erase(m_journalUnanswered.begin(),
-                                  m_journalUnanswered.begin() + static_cast<std::ptrdiff_t>(m_journalUnanswered.size() - kUnansweredKept));
-    FlushJournal();  // the records written again, when any came during the move
+    // emptied, or its mark tells which are in the table.
+    m_journal->Moved(moving.size());
     return true;
 }
 
-void clsSetup::FlushJournal()
+void clsSetup::Journal(RequestJournal::Record record, bool handling)
 {
-    if (const QString failure = m_journal ? m_journal->Flush() : QString(); !failure.isEmpty())
-        JournalFailed(failure);
-}
-
-void clsSetup::Journal(RequestJournal::Record record)
-{
-    if (const QString failure = m_journal->Add(std::move(record)); !failure.isEmpty())
+    if (const QString failure = m_journal->Add(std::move(record), handling); !failure.isEmpty())
         JournalFailed(failure);
 }
 

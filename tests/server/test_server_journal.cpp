@@ -7,6 +7,7 @@
 
 #include "text/Ansi.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
@@ -16,7 +17,19 @@
 
 #include <sqlite3.h>
 
+#include <QRandomGenerator>
+
 #include <algorithm>
+#include <condition_variable>
+#include <csignal>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 using namespace servertest;
 
@@ -261,6 +274,201 @@ QString Served(quint16 port, int count)
     return QString();
 }
 
+// A CompanyList of the default mobile that names itself by a tag, which its row's RequestJSON
+// keeps; `padding` more characters make it as long as wanted.
+QByteArray TaggedRequest(const QString& tag, qsizetype padding = 0)
+{
+    QString text = RequestText(QStringLiteral("CompanyList"), kMobile1, QStringLiteral("IMEI-1"));
+    text.insert(1, QStringLiteral("\"Tag\":\"%1\",").arg(tag)
+                       + (padding > 0 ? QStringLiteral("\"Pad\":\"%1\",").arg(QString(padding, QLatin1Char('p'))) : QString()));
+    return text.toLatin1();
+}
+
+// One request on a connection of its own, on this thread alone (blocking): the whole reply with
+// its "<EOF>", or "" when the connection failed or ended before it came.
+QByteArray BlockingExchange(quint16 port, const QByteArray& request)
+{
+    const int fd = ConnectRaw(port);
+    if (fd < 0)
+        return {};
+    const timeval limit{kPatienceMs / 1000, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    QByteArray received;
+    if (SendAll(fd, request)) {
+        char buffer[65536];
+        while (!received.endsWith("<EOF>")) {
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            received.append(buffer, n);
+        }
+    }
+    ::close(fd);
+    return received.endsWith("<EOF>") ? received : QByteArray();
+}
+
+// Clients that send tagged requests one after another, each on its thread, and keep every reply
+// that came whole: the requests a client saw answered. A client whose server went away waits
+// until the test says that it is there again (Resume), and goes on. A client sends at most
+// kPerRun requests to one run of the server: each connection leaves a port of the machine's
+// waiting for a minute after it (TIME_WAIT), and a load without end would take them all.
+class TaggedLoad {
+public:
+    static constexpr int kPerRun = 200;
+    TaggedLoad(int clients, quint16 port, qsizetype padding = 0) : m_port(port), m_padding(padding)
+    {
+        for (int i = 0; i < clients; ++i)
+            m_threads.emplace_back([this, i] { Run(i); });
+    }
+    ~TaggedLoad() { Stop(); }
+    // The clients stop once their requests under way are answered or fail.
+    void Stop()
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        for (std::thread& thread : m_threads)
+            if (thread.joinable())
+                thread.join();
+    }
+    // The server is there again, on `port`.
+    void Resume(quint16 port)
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_port = port;
+            ++m_generation;
+        }
+        m_changed.notify_all();
+    }
+    std::map<QString, QByteArray> Answered() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_answered;
+    }
+    std::size_t AnsweredCount() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_answered.size();
+    }
+    // How many clients found the server gone and wait for it.
+    int Waiting() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_waiting;
+    }
+
+private:
+    void Run(int client)
+    {
+        int sentThisRun = 0;
+        unsigned run = 0;
+        for (int n = 0;; ++n) {
+            quint16 port = 0;
+            unsigned generation = 0;
+            {
+                std::lock_guard lock(m_lock);
+                if (m_stop)
+                    return;
+                port = m_port;
+                generation = m_generation;
+            }
+            if (generation != run) {
+                run = generation;
+                sentThisRun = 0;
+            }
+            if (sentThisRun++ == kPerRun) {
+                std::unique_lock lock(m_lock);
+                m_changed.wait(lock, [&] { return m_stop || m_generation != generation; });
+                continue;
+            }
+            const QString tag = QStringLiteral("c%1-%2").arg(client).arg(n);
+            const QByteArray reply = BlockingExchange(port, TaggedRequest(tag, m_padding));
+            std::unique_lock lock(m_lock);
+            if (!reply.isEmpty()) {
+                m_answered[tag] = reply;
+                continue;
+            }
+            ++m_waiting;
+            m_changed.wait(lock, [&] { return m_stop || m_generation != generation; });
+            --m_waiting;
+        }
+    }
+
+    mutable std::mutex m_lock;
+    std::condition_variable m_changed;
+    quint16 m_port;
+    const qsizetype m_padding;
+    unsigned m_generation = 0;
+    bool m_stop = false;
+    int m_waiting = 0;
+    std::map<QString, QByteArray> m_answered;
+    std::vector<std::thread> m_threads;
+};
+
+// Why the request log's rows do not hold each answered request once, with the reply its client
+// received ("" when they do). No tagged request has two rows, answered or not.
+QString RowsAgainstReplies(const QList<QStringList>& rows, const std::map<QString, QByteArray>& answered)
+{
+    static const QRegularExpression tagOf(QStringLiteral("\"Tag\":\"([^\"]+)\""));
+    std::map<QString, QList<const QStringList*>> byTag;
+    for (const QStringList& row : rows) {
+        const QString tag = tagOf.match(row.value(5)).captured(1);
+        if (!tag.isEmpty())
+            byTag[tag].append(&row);
+    }
+    QStringList wrong;
+    for (const auto& [tag, found] : byTag)
+        if (found.size() > 1)
+            wrong << QStringLiteral("%1: %2 rows").arg(tag).arg(found.size());
+    for (const auto& [tag, reply] : answered) {
+        const auto found = byTag.find(tag);
+        if (found == byTag.end()) {
+            wrong << QStringLiteral("%1: answered, no row").arg(tag);
+            continue;
+        }
+        const QStringList& row = *found->second.front();
+        const QString sent = QString::fromLatin1(reply.chopped(5));
+        if (row.value(7) != sent)
+            wrong << QStringLiteral("%1: answered, its row's reply is \"%2\" (ResponseDateTime %3)")
+                         .arg(tag, row.value(7).left(80), row.value(6));
+    }
+    if (wrong.isEmpty())
+        return QString();
+    return QStringLiteral("%1 answered requests, %2 rows; ").arg(answered.size()).arg(rows.size())
+           + wrong.mid(0, 20).join(QStringLiteral("; "));
+}
+
+// Stops the program as a service manager does; true when it ends with status 0.
+bool StoppedGently(ServerProcess& server)
+{
+    QProcess& process = server.Process();
+    return ::kill(static_cast<pid_t>(process.processId()), SIGTERM) == 0 && process.waitForFinished(kPatienceMs)
+           && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// Starts the program again on the installation and waits until it listens: "" when it does,
+// otherwise what it wrote and the end of its text log.
+QString NotStartedAgain(ServerProcess& server, const Installation& installation, const QString& versionBaseURL,
+                        const QProcessEnvironment& extra = QProcessEnvironment())
+{
+    if (server.Start(versionBaseURL, {}, extra) && server.WaitStarted())
+        return QString();
+    return QStringLiteral("not started again: ") + server.Output() + QLatin1Char('\n') + LastLinesShort(installation.NewestLogText());
+}
+
+// The environment that loads the fault shim with the settings given ("NAME=value" each).
+QProcessEnvironment ShimEnvironment(const QStringList& settings)
+{
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(CORVANTIS_FLUSH_SHIM));
+    for (const QString& setting : settings)
+        environment.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+    return environment;
+}
+
 }  // namespace
 
 class ServerJournalTest : public QObject {
@@ -438,6 +646,249 @@ private slots:
         QVERIFY2(again.Start(m_versions->BaseURL()) && again.WaitStarted(), qPrintable(again.Output()));
         // The records left are moved at the start, before the program listens.
         QCOMPARE(installation.RequestLogRows().size(), 2 * kRequests + 1);
+    }
+
+    // A kill -9 at a chosen step of the request log's moves, under clients that send requests
+    // one after another: at the next start every request a client saw answered has one row that
+    // holds the reply the client received, and no request has two; a stop then changes nothing.
+    void answeredRequestsOutliveAKill_data()
+    {
+        QTest::addColumn<QStringList>("faults");
+        QTest::newRow("killed right after a mark") << QStringList{QStringLiteral("CORVANTIS_KILL_AT=mark:3")};
+        QTest::newRow("killed right after the journal was cut") << QStringList{QStringLiteral("CORVANTIS_KILL_AT=cut:2")};
+    }
+    void answeredRequestsOutliveAKill()
+    {
+        QFETCH(QStringList, faults);
+        ListeningProgram program;
+        QVERIFY2(program.Start(m_versions->BaseURL(), ShimEnvironment(faults)), qPrintable(program.server.Output()));
+        QCOMPARE(Member(Exchange(program.port, LoginText(kMobile1, QStringLiteral("IMEI-1"))), QStringLiteral("Status")),
+                 QStringLiteral("1"));
+        // The login's move is the first, and the journal's first emptying.
+        QTRY_COMPARE_WITH_TIMEOUT(program.installation.RequestLogRows().size(), 1, kPatienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(program.installation.JournalPath()).size(), 0, kPatienceMs);
+        std::map<QString, QByteArray> answered;
+        {
+            TaggedLoad load(3, program.port);
+            QVERIFY2(program.server.Process().waitForFinished(kPatienceMs),
+                     qPrintable(QStringLiteral("the program was not killed at the step (%1 requests answered)").arg(load.AnsweredCount())));
+            load.Stop();
+            answered = load.Answered();
+        }
+        QCOMPARE(program.server.Process().exitStatus(), QProcess::CrashExit);
+        QVERIFY2(answered.size() >= 2, "too few requests were answered before the kill");
+        ServerProcess again(program.installation);
+        const QString notStarted = NotStartedAgain(again, program.installation, m_versions->BaseURL());
+        QVERIFY2(notStarted.isEmpty(), qPrintable(notStarted));
+        QString wrong = RowsAgainstReplies(program.installation.RequestLogRows(), answered);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        QVERIFY2(StoppedGently(again), qPrintable(again.Output()));
+        QCOMPARE(QFileInfo(program.installation.JournalPath()).size(), 0);
+        wrong = RowsAgainstReplies(program.installation.RequestLogRows(), answered);
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("after the stop: ") + wrong));
+    }
+
+    // A journal grown past its rewrite size, with records that came while a move ran, is made
+    // anew without the records in the table. A kill at any step of that loses no answered
+    // request and brings none in twice: a file whose records wait is never emptied to be written
+    // again, but replaced whole by one that holds them.
+    void largeJournalRewrittenAcrossAKill_data()
+    {
+        QTest::addColumn<QString>("killAt");
+        QTest::addColumn<bool>("mustReach");  // the step is one that a rewrite takes
+        QTest::newRow("at the first write after the journal was cut") << QStringLiteral("cut-write:2") << false;
+        QTest::newRow("while the new file is written") << QStringLiteral("rewrite:1") << true;
+        QTest::newRow("right after the new file took the journal's name") << QStringLiteral("rename:1") << true;
+    }
+    void largeJournalRewrittenAcrossAKill()
+    {
+        QFETCH(QString, killAt);
+        QFETCH(bool, mustReach);
+        FlushShim shim;
+        ListeningProgram program;
+        QProcessEnvironment environment = shim.Environment();
+        environment.insert(QStringLiteral("CORVANTIS_KILL_AT"), killAt);
+        QVERIFY2(program.Start(m_versions->BaseURL(), environment), qPrintable(program.server.Output()));
+        Installation& installation = program.installation;
+        QCOMPARE(Member(Exchange(program.port, LoginText(kMobile1, QStringLiteral("IMEI-1"))), QStringLiteral("Status")),
+                 QStringLiteral("1"));
+        QTRY_COMPARE_WITH_TIMEOUT(installation.RequestLogRows().size(), 1, kPatienceMs);
+
+        // A move hangs at its commit while requests of 300 KB come, more than 8 MB of them.
+        std::map<QString, QByteArray> answered;
+        const auto send = [&](const QString& tag, qsizetype padding) {
+            const QByteArray reply = BlockingExchange(program.port, TaggedRequest(tag, padding));
+            if (!reply.isEmpty())
+                answered[tag] = reply;
+            return !reply.isEmpty();
+        };
+        QVERIFY(shim.Hold(kTableName));
+        QVERIFY2(send(QStringLiteral("first"), 0), "the request before the large ones was not answered");
+        QVERIFY2(QTest::qWaitFor([&] { return shim.Hanging(kTableName); }, kPatienceMs), "no move began after the request");
+        constexpr int kLarge = 32;
+        for (int i = 0; i < kLarge; ++i)
+            QVERIFY2(send(QStringLiteral("large-%1").arg(i), 300 * 1024), qPrintable(QStringLiteral("request %1").arg(i)));
+        QVERIFY2(installation.JournalRecords().size() > 2 * kLarge, "the requests are not in the journal");
+        QVERIFY(shim.Release());
+        // Killed at the step, or all moved.
+        QProcess& process = program.server.Process();
+        QVERIFY2(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning || installation.RequestLogRows().size() == kLarge + 2; },
+                                 kPatienceMs),
+                 "neither killed nor moved");
+        QVERIFY2(!mustReach || process.state() == QProcess::NotRunning,
+                 qPrintable(QStringLiteral("the journal was not rewritten (no %1)\n%2").arg(killAt, Shown(shim.Calls()))));
+        program.server.Kill();
+        ServerProcess again(installation);
+        const QString notStarted = NotStartedAgain(again, installation, m_versions->BaseURL());
+        QVERIFY2(notStarted.isEmpty(), qPrintable(notStarted));
+        const QString wrong = RowsAgainstReplies(installation.RequestLogRows(), answered);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        QVERIFY(!QFileInfo::exists(installation.JournalPath() + QStringLiteral(".new")));
+        QVERIFY2(StoppedGently(again), qPrintable(again.Output()));
+    }
+
+    // A full disk: the journal's writes fail for a while, the requests are answered and reach
+    // the table all the same. A journal that lists a record when the disk fills can take no
+    // mark for its move, so it is set aside (the text log says so) and a start does not move
+    // the record again. Once the disk has room again the journal takes the records again (the
+    // text log says so), so a kill then loses none. Killed or stopped, then started and stopped
+    // again, the program never brings a record into the table twice.
+    void fullDiskBringsNoRecordTwice_data()
+    {
+        QTest::addColumn<bool>("listed");  // a record waits in the journal when the disk fills
+        QTest::addColumn<bool>("freed");   // the disk has room again before the end
+        QTest::addColumn<bool>("killed");  // the end is a kill -9, not a stop
+        QTest::newRow("freed, then stopped") << false << true << false;
+        QTest::newRow("freed, then killed while the table is held") << false << true << true;
+        QTest::newRow("a record waited, freed, then killed while the table is held") << true << true << true;
+        QTest::newRow("a record waited, still full, stopped") << true << false << false;
+        QTest::newRow("a record waited, still full, killed") << true << false << true;
+    }
+    void fullDiskBringsNoRecordTwice()
+    {
+        QFETCH(bool, listed);
+        QFETCH(bool, freed);
+        QFETCH(bool, killed);
+        QTemporaryDir flags;
+        QVERIFY(flags.isValid());
+        const QString full = flags.filePath(QStringLiteral("full"));
+        FlushShim shim;
+        QProcessEnvironment environment = shim.Environment();
+        environment.insert(QStringLiteral("CORVANTIS_JOURNAL_FULL"), full);
+        ListeningProgram program;
+        QVERIFY2(program.Start(m_versions->BaseURL(), environment), qPrintable(program.server.Output()));
+        Installation& installation = program.installation;
+        QCOMPARE(Member(Exchange(program.port, LoginText(kMobile1, QStringLiteral("IMEI-1"))), QStringLiteral("Status")),
+                 QStringLiteral("1"));
+        QTRY_COMPARE_WITH_TIMEOUT(installation.RequestLogRows().size(), 1, kPatienceMs);
+
+        std::map<QString, QByteArray> answered;
+        const auto send = [&](const QString& tag) {
+            const QByteArray reply = BlockingExchange(program.port, TaggedRequest(tag));
+            if (!reply.isEmpty())
+                answered[tag] = reply;
+            return !reply.isEmpty();
+        };
+        const auto allMoved = [&] { return installation.RequestLogRows().size() == qsizetype(answered.size()) + 1; };
+        QVERIFY(send(QStringLiteral("before")));
+        QVERIFY2(QTest::qWaitFor(allMoved, kPatienceMs), "the request before the disk filled did not reach the table");
+        sqlite3* holder = nullptr;
+        if (listed) {
+            // The table held by another program: the record waits in the journal.
+            QCOMPARE(sqlite3_open(qPrintable(installation.DataFolder() + QStringLiteral("/master.sqlite")), &holder), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+            QVERIFY(send(QStringLiteral("waited")));
+            QVERIFY(program.server.WaitForLog(QStringLiteral("|Error while Inserting Request in LogData.")));
+        }
+        {
+            QFile flag(full);
+            QVERIFY(flag.open(QIODevice::WriteOnly));
+        }
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(send(QStringLiteral("full-%1").arg(i)));
+        QVERIFY(program.server.WaitForLog(QStringLiteral("|Request-log journal cannot be written, its records wait in memory.")));
+        if (holder) {
+            sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(holder);
+        }
+        QVERIFY2(QTest::qWaitFor(allMoved, kPatienceMs), "the requests did not reach the table while the disk was full");
+        const QStringList aside = QDir(installation.ProgramFolder()).entryList({QStringLiteral("RequestLog.journal.failed-*")});
+        QCOMPARE(aside.size(), listed ? 1 : 0);
+        if (listed)
+            QVERIFY(installation.NewestLogText().contains(QStringLiteral("|Request-log journal set aside as ")
+                                                          + QDir::toNativeSeparators(installation.ProgramFolder() + QLatin1Char('/') + aside.value(0))
+                                                          + QStringLiteral(", so that a start does not move its records again; they wait in memory.")));
+        QString wrong = RowsAgainstReplies(installation.RequestLogRows(), answered);
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("while the disk is full: ") + wrong));
+        if (freed) {
+            QVERIFY(QFile::remove(full));
+            for (int i = 0; i < 4; ++i)
+                QVERIFY(send(QStringLiteral("freed-%1").arg(i)));
+            QVERIFY(program.server.WaitForLog(QStringLiteral("|Request-log journal can be written again; it holds the ")));
+            QVERIFY2(QTest::qWaitFor(allMoved, kPatienceMs), "the requests did not reach the table once the disk had room");
+            if (killed) {
+                // What comes now reaches the journal alone: the table's commit is held.
+                QVERIFY(shim.Hold(kTableName));
+                for (int i = 0; i < 4; ++i)
+                    QVERIFY(send(QStringLiteral("held-%1").arg(i)));
+                QVERIFY2(QTest::qWaitFor([&] { return shim.Hanging(kTableName); }, kPatienceMs), "no move began");
+            }
+        }
+        if (killed) {
+            program.server.Kill();
+            shim.Release();
+        } else {
+            QVERIFY2(StoppedGently(program.server), qPrintable(program.server.Output()));
+        }
+        for (int run = 0; run < 2; ++run) {
+            ServerProcess again(installation);
+            const QString notStarted = NotStartedAgain(again, installation, m_versions->BaseURL(), environment);
+            QVERIFY2(notStarted.isEmpty(), qPrintable(notStarted));
+            wrong = RowsAgainstReplies(installation.RequestLogRows(), answered);
+            QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("start %1: ").arg(run + 1) + wrong));
+            QVERIFY2(StoppedGently(again), qPrintable(again.Output()));
+        }
+        QCOMPARE(installation.RequestLogRows().size(), qsizetype(answered.size()) + 1);
+    }
+
+    // Kills at random moments under a load of clients, a few rounds, then a stop: every
+    // request a client saw answered has one row, with the reply the client received.
+    void randomKillsUnderLoad()
+    {
+        const quint32 seed = QRandomGenerator::global()->generate();
+        qInfo("seed %u", seed);
+        QRandomGenerator random(seed);
+        ListeningProgram program;
+        QVERIFY2(program.Start(m_versions->BaseURL()), qPrintable(program.server.Output()));
+        Installation& installation = program.installation;
+        const auto login = [&] {
+            return Member(Exchange(program.port, LoginText(kMobile1, QStringLiteral("IMEI-1"))), QStringLiteral("Status"));
+        };
+        QCOMPARE(login(), QStringLiteral("1"));
+        TaggedLoad load(4, program.port);
+        std::unique_ptr<ServerProcess> restarted;
+        ServerProcess* server = &program.server;
+        constexpr int kRounds = 4;
+        for (int round = 0; round <= kRounds; ++round) {
+            // Killed once the clients have had a number of requests answered, not at a time.
+            const std::size_t goal = load.AnsweredCount() + 20 + random.bounded(200);
+            QVERIFY2(QTest::qWaitFor([&] { return load.AnsweredCount() >= goal; }, kPatienceMs),
+                     qPrintable(QStringLiteral("round %1: %2 of %3 answered").arg(round).arg(load.AnsweredCount()).arg(goal)));
+            if (round == kRounds)
+                break;
+            server->Kill();
+            restarted = std::make_unique<ServerProcess>(installation);
+            server = restarted.get();
+            const QString notStarted = NotStartedAgain(*server, installation, m_versions->BaseURL());
+            QVERIFY2(notStarted.isEmpty(), qPrintable(notStarted));
+            QCOMPARE(login(), QStringLiteral("1"));
+            load.Resume(program.port);
+        }
+        load.Stop();
+        QVERIFY2(StoppedGently(*server), qPrintable(server->Output()));
+        QCOMPARE(QFileInfo(installation.JournalPath()).size(), 0);
+        const QString wrong = RowsAgainstReplies(installation.RequestLogRows(), load.Answered());
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 
 private:

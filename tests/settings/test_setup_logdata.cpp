@@ -868,6 +868,60 @@ private slots:
                              : QStringList());
     }
 
+    // A request moves into the table with its reply: a move while the request is being handled
+    // leaves it and what came after it waiting, and takes what came before it. So a run stopped
+    // (killed) after such a move, the reply written and no further move made, brings the
+    // request with its reply at the next start; a request whose handling ended without a reply
+    // moves without one.
+    void requestMovesWithItsReply_data()
+    {
+        QTest::addColumn<bool>("replied");
+        QTest::newRow("answered") << true;
+        QTest::newRow("handled without a reply") << false;
+    }
+    void requestMovesWithItsReply()
+    {
+        QFETCH(bool, replied);
+        QTemporaryDir folder;
+        {
+            auto setup = FreshSetup(folder);
+            QVERIFY(setup->CheckLogData());
+            QVERIFY(setup->OpenRequestJournal(JournalPath(folder)));
+            platform::Clock::Set(At(3, 1, 9, 0));
+            QCOMPARE(setup->InsertRequest("10.0.0.1", Request("Login", "980")), 1);
+            setup->UpdateRequest(1, "{\"Status\":1}");
+            platform::JsonObject parsed;
+            QVERIFY(parsed.Load(Request("CompanyList", "981")));
+            QCOMPARE(setup->InsertRequest("10.0.0.1", Request("CompanyList", "981"), parsed, true), 2);
+            setup->FlushRequestLog();
+            QList<LogRow> rows = StoredRows(folder.path());
+            QCOMPARE(rows.size(), 1);
+            QCOMPARE(rows[0].mobileNo, QStringLiteral("980"));
+            QVERIFY(setup->RequestLogPending());
+            platform::Clock::Set(At(3, 1, 9, 1));
+            if (replied)
+                setup->UpdateRequest(2, "{\"Status\":2}");
+            setup->RequestHandled(2);
+            if (!replied) {
+                setup->FlushRequestLog();
+                rows = StoredRows(folder.path());
+                QCOMPARE(rows.size(), 2);
+                QCOMPARE(rows[1].response, QString());
+                QVERIFY(!setup->RequestLogPending());
+            }
+        }
+        std::unique_ptr<clsSetup> setup;
+        QStringList said;
+        StartOnTheJournalLeft(folder, &setup, &said);
+        if (QTest::currentTestFailed())
+            return;
+        const QList<LogRow> rows = StoredRows(folder.path());
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[1].mobileNo, QStringLiteral("981"));
+        QCOMPARE(rows[1].response, replied ? QStringLiteral("{\"Status\":2}") : QString());
+        QCOMPARE(rows[1].responded, replied ? At(3, 1, 9, 1) : QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
+    }
+
     // A journal written before refused rows were kept out of it can still hold one: it is
     // left out and said when the journal is moved, the rows around it stored.
     void refusedRowLeftInAJournal()
