@@ -823,9 +823,9 @@ private slots:
         const QStringList aside = QDir(installation.ProgramFolder()).entryList({QStringLiteral("RequestLog.journal.failed-*")});
         QCOMPARE(aside.size(), listed ? 1 : 0);
         if (listed)
-            QVERIFY(installation.NewestLogText().contains(QStringLiteral("|Request-log journal set aside as ")
-                                                          + QDir::toNativeSeparators(installation.ProgramFolder() + QLatin1Char('/') + aside.value(0))
-                                                          + QStringLiteral(", so that a start does not move its records again; they wait in memory.")));
+            QVERIFY(program.server.WaitForLog(QStringLiteral("|Request-log journal set aside as ")
+                                              + QDir::toNativeSeparators(installation.ProgramFolder() + QLatin1Char('/') + aside.value(0))
+                                              + QStringLiteral(", so that a start does not move its records again; they wait in memory.")));
         QString wrong = RowsAgainstReplies(installation.RequestLogRows(), answered);
         QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("while the disk is full: ") + wrong));
         if (freed) {
