@@ -56,6 +56,8 @@ QString CallName(const QString& path, const QString& call)
     const bool flush = call == QStringLiteral("fdatasync") || call == QStringLiteral("fsync");
     if (path.endsWith(QLatin1Char('/') + kTableName + QStringLiteral("-wal")))
         return flush ? QStringLiteral("table") : QString();
+    if (path.endsWith(QLatin1Char('/') + kJournalName + QLatin1String(RequestJournal::kReplacementSuffix)))
+        return flush ? QStringLiteral("replacement flush") : QString();
     if (!path.endsWith(QLatin1Char('/') + kJournalName))
         return QString();
     if (flush)
@@ -179,8 +181,9 @@ public:
     {
         const QList<JournalCall> calls = Calls();
         return std::any_of(calls.cbegin(), calls.cend(), [&](const JournalCall& call) {
-            return (call.name == QStringLiteral("flush") || call.name == QStringLiteral("table")) && call.end < 0
-                   && call.line.contains(text);
+            return (call.name == QStringLiteral("flush") || call.name == QStringLiteral("table")
+                    || call.name == QStringLiteral("replacement flush"))
+                   && call.end < 0 && call.line.contains(text);
         });
     }
 
@@ -704,14 +707,18 @@ private slots:
     {
         QTest::addColumn<QString>("killAt");
         QTest::addColumn<bool>("mustReach");  // the step is one that a rewrite takes
-        QTest::newRow("at the first write after the journal was cut") << QStringLiteral("cut-write:2") << false;
-        QTest::newRow("while the new file is written") << QStringLiteral("rewrite:1") << true;
-        QTest::newRow("right after the new file took the journal's name") << QStringLiteral("rename:1") << true;
+        QTest::addColumn<bool>("during");     // requests come while the new file is flushed
+        QTest::newRow("at the first write after the journal was cut") << QStringLiteral("cut-write:2") << false << false;
+        QTest::newRow("while the new file is written") << QStringLiteral("rewrite:1") << true << false;
+        QTest::newRow("right after the new file took the journal's name") << QStringLiteral("rename:1") << true << false;
+        QTest::newRow("requests came while the new file was flushed, killed after it took the name")
+            << QStringLiteral("rename:1") << true << true;
     }
     void largeJournalRewrittenAcrossAKill()
     {
         QFETCH(QString, killAt);
         QFETCH(bool, mustReach);
+        QFETCH(bool, during);
         FlushShim shim;
         ListeningProgram program;
         QProcessEnvironment environment = shim.Environment();
@@ -737,10 +744,19 @@ private slots:
         for (int i = 0; i < kLarge; ++i)
             QVERIFY2(send(QStringLiteral("large-%1").arg(i), 300 * 1024), qPrintable(QStringLiteral("request %1").arg(i)));
         QVERIFY2(installation.JournalRecords().size() > 2 * kLarge, "the requests are not in the journal");
+        const QString replacement = kJournalName + QLatin1String(RequestJournal::kReplacementSuffix);
+        if (during) {
+            // The move goes through; the new file's flush hangs while requests come.
+            QVERIFY(shim.Hold(replacement));
+            QVERIFY2(QTest::qWaitFor([&] { return shim.Hanging(replacement); }, kPatienceMs),
+                     qPrintable(QStringLiteral("the new file was not flushed\n") + Shown(shim.Calls())));
+            for (int i = 0; i < 3; ++i)
+                QVERIFY(send(QStringLiteral("during-%1").arg(i), 0));
+        }
         QVERIFY(shim.Release());
         // Killed at the step, or all moved.
         QProcess& process = program.server.Process();
-        QVERIFY2(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning || installation.RequestLogRows().size() == kLarge + 2; },
+        QVERIFY2(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning || installation.RequestLogRows().size() == qsizetype(answered.size()) + 1; },
                                  kPatienceMs),
                  "neither killed nor moved");
         QVERIFY2(!mustReach || process.state() == QProcess::NotRunning,
