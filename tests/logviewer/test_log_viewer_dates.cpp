@@ -220,7 +220,9 @@ class TestLogViewerDates : public QObject {
     void ClickAt(int i, int pos)
     {
         const std::optional<QPoint> point = PointAt(i, pos);
-        QVERIFY(point);
+        QVERIFY2(point, qPrintable(QStringLiteral("no point of the box puts the caret before character %1 of \"%2\"")
+                                       .arg(pos)
+                                       .arg(editOf(i)->displayText())));
         Click(editOf(i), *point);
     }
 
