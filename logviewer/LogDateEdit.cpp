@@ -137,7 +137,8 @@ LogDateEdit::LogDateEdit(QWidget* parent) : QWidget(parent), m_date(2000, 1, 1)
     m_edit->setContextMenuPolicy(Qt::NoContextMenu);  // the box's own menu
     m_edit->setAcceptDrops(false);
     m_edit->setInputMask(kMask);
-    // A whole date typed over the box and emptied again shows the places of the parts.
+    // A whole date typed over the box and emptied again shows the places of the parts, until
+    // its next edit puts it back into the mask.
     m_edit->setPlaceholderText(kEmptyMask);
     m_edit->installEventFilter(this);
     connect(m_edit, &QLineEdit::textEdited, this, &LogDateEdit::Edited);
@@ -277,27 +278,48 @@ void LogDateEdit::ShowDate(const QDate& date)
 {
     m_date = date;
     const bool whole = !Masked();
-    const bool selected = m_edit->hasSelectedText();
-    const int start = selected ? m_edit->selectionStart() : m_edit->cursorPosition();
-    const int length = m_edit->selectionLength();
-    const QSignalBlocker blocker(m_edit);
-    if (whole)
-        m_edit->setInputMask(kMask);
-    m_edit->setText(date.toString(kFormat));
+    PutInMask(date.toString(kFormat));
     // The part or the caret stays where it was; after a whole date typed over the box, at its
     // end, where the typing ended.
     if (whole)
         m_edit->end(false);
-    else if (selected)
+    m_typedAt = -1;
+}
+
+void LogDateEdit::PutInMask(const QString& text)
+{
+    const bool selected = m_edit->hasSelectedText();
+    const int start = selected ? m_edit->selectionStart() : m_edit->cursorPosition();
+    const int length = m_edit->selectionLength();
+    const QSignalBlocker blocker(m_edit);
+    if (!InMask())
+        m_edit->setInputMask(kMask);
+    m_edit->setText(text);
+    if (selected)
         m_edit->setSelection(start, length);
     else
         m_edit->setCursorPosition(start);
-    m_typedAt = -1;
+}
+
+bool LogDateEdit::InMask() const
+{
+    return !m_edit->inputMask().isEmpty();
 }
 
 bool LogDateEdit::Masked() const
 {
-    return !m_edit->inputMask().isEmpty();
+    // Out of the mask, a text box with nothing to undo holds the text the mask was left with:
+    // the box's own text, a whole date typed over it taken back. An empty one holds no whole
+    // date either.
+    return InMask() || !m_edit->isUndoAvailable() || m_edit->text().isEmpty();
+}
+
+void LogDateEdit::Remask()
+{
+    // Put back only now, at the next edit: a text box's undo history ends when its mask
+    // changes, and an undo is made again with redo until then.
+    if (!InMask() && Masked())
+        PutInMask(text());
 }
 
 bool LogDateEdit::AllSelected() const
@@ -429,7 +451,7 @@ void LogDateEdit::keyPressEvent(QKeyEvent* event)
     // window, as any key the box leaves.
     const bool removing = IsRemovingKey(event);
     if (removing)
-        BeginWhole();
+        Remask();
     const QString before = m_edit->displayText();
     static_cast<QObject*>(m_edit)->event(event);
     if (m_edit->displayText() != before) {
@@ -448,7 +470,7 @@ void LogDateEdit::keyPressEvent(QKeyEvent* event)
 
 void LogDateEdit::BeginWhole()
 {
-    if (!Masked() || !AllSelected())
+    if (!InMask() || !AllSelected())
         return;
     const QString shown = m_edit->displayText();
     const QSignalBlocker blocker(m_edit);
@@ -461,8 +483,9 @@ void LogDateEdit::Type(QChar c)
 {
     if (!IsDigit(c) && !IsSeparator(c))
         return;  // no other character is typed into the box
+    Remask();
     BeginWhole();  // a whole date typed over the box
-    if (!Masked()) {
+    if (!InMask()) {
         m_edit->insert(QString(c));
         return;
     }
@@ -515,7 +538,7 @@ void LogDateEdit::RemoveSelected(bool copy)
 {
     if (!m_edit->hasSelectedText())
         return;
-    BeginWhole();
+    Remask();
     if (copy)
         m_edit->cut();
     else

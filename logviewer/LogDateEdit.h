@@ -23,7 +23,8 @@ namespace logviewer {
 // typed over its places, and Delete, BackSpace, the selection, cut, paste, undo and redo are its
 // own. A whole date typed over the selected box is shown as typed, with or without separators,
 // with a two-digit year (20yy) or a day and a month of one digit; so is a paste that holds more
-// than the part with the caret, wherever the caret is. The box adds what a text box lacks: a
+// than the part with the caret, wherever the caret is. An undo that takes such a date back, or
+// the box emptied, leaves the box typed in the mask again. The box adds what a text box lacks: a
 // part the caret was put in (a click, Left and Right, Home, End, a part typed to its end) is
 // typed anew from its start, while an edit (a digit typed or removed) lets typing go on where
 // it left the caret, and a key that changes nothing leaves that as it was; Up, Down, PageUp,
@@ -88,9 +89,16 @@ private:
     QDate TypedDate(const QString& text) const;
     // Shows the date in the box's format and mask, without a word.
     void ShowDate(const QDate& date);
-    // True while the text is kept in the mask of the format, false while a whole date typed
-    // over the box is shown as typed.
+    // Puts a text into the mask, the caret or the selection staying where it was.
+    void PutInMask(const QString& text);
+    // True while the text box holds the mask of the format.
+    bool InMask() const;
+    // True while the text is typed in the mask, false while a whole date typed over the box is
+    // shown as typed. An undo that takes such a date back to the text the box had before it,
+    // or its text emptied, brings the box back to the mask, which the text box is given again
+    // at the next edit (Remask).
     bool Masked() const;
+    void Remask();
     bool AllSelected() const;
     int CurrentPart() const;
     void SelectPart(int part);
@@ -106,9 +114,9 @@ private:
     int PartStepped() const;
     // Fits the text box into the box's edit field.
     void PlaceEdit();
-    // What is typed or removed next replaces the text: when all of it is selected in the mask,
-    // it leaves the mask, so that what is typed over it is shown as typed. It stays as it stands and selected, so that
-    // undo brings it back.
+    // What is typed next replaces the text: when all of it is selected in the mask, it leaves
+    // the mask, so that what is typed over it is shown as typed. It stays as it stands and
+    // selected, so that undo brings it back. Removed, it leaves the empty mask.
     void BeginWhole();
     // A character typed: digits and separators go into the text, any other changes nothing.
     void Type(QChar c);

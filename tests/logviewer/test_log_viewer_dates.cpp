@@ -8,9 +8,10 @@
 // (the window manager's Alt+Tab too), a key that changes nothing leaves where the next digit
 // goes, and a pasted text is read as its characters typed, over the whole box when it holds more
 // than the part with the caret. The text is edited as in any text box: a selected part typed
-// over, Delete and BackSpace at the caret, undo and redo; a text that is no date is quoted as the
-// box shows it (a long one cut short), a date before the first is said to be one, and a refused
-// range leaves the caret where typing ended.
+// over, Delete and BackSpace at the caret, undo and redo, after which typing goes on in the mask,
+// as it does in the box emptied; a text that is no date is quoted as the box shows it (a long one
+// cut short), a date before the first is said to be one, and a refused range leaves the caret
+// where typing ended.
 #include "Patience.h"
 #include "ViewerTestSupport.h"
 #include "UnansweredBoxes.h"
@@ -219,7 +220,9 @@ class TestLogViewerDates : public QObject {
     void ClickAt(int i, int pos)
     {
         const std::optional<QPoint> point = PointAt(i, pos);
-        QVERIFY(point);
+        QVERIFY2(point, qPrintable(QStringLiteral("no point of the box puts the caret before character %1 of \"%2\"")
+                                       .arg(pos)
+                                       .arg(editOf(i)->displayText())));
         Click(editOf(i), *point);
     }
 
@@ -931,7 +934,7 @@ private slots:
 
     // A part emptied with BackSpace shows its mask, "__", and nothing is put back meanwhile;
     // when the entry ends it is refused like any other incomplete date, unless the part was
-    // typed again.
+    // typed again. All of it emptied is the empty mask, typed again part by part.
     void emptiedPartShowsItsMask_data()
     {
         QTest::addColumn<int>("part");  // or kAll
@@ -947,7 +950,7 @@ private slots:
         QTest::newRow("year, Get Log Data") << year << "" << "01/12/____" << "Get Log Data" << QDate() << "01/12/____";
         QTest::newRow("month typed again, Tab") << month << "11" << "01/11/2026" << "Tab" << QDate(2026, 11, 1) << "";
         QTest::newRow("all of it, Tab") << kAll << "" << "__/__/____" << "Tab" << QDate() << "__/__/____";
-        QTest::newRow("all of it, typed again, Tab") << kAll << "5/11/26" << "5/11/26" << "Tab" << QDate(2026, 11, 5) << "";
+        QTest::newRow("all of it, typed again, Tab") << kAll << "5/11/26" << "05/11/26__" << "Tab" << QDate(2026, 11, 5) << "";
     }
     void emptiedPartShowsItsMask()
     {
@@ -1153,6 +1156,80 @@ private slots:
         Key(&window(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(box(0)->text(), beforeText);
         LeftWithTab(boxes, before, QString(), before);
+    }
+
+    // An edit the text box makes itself (an undo, a redo, the whole box emptied) leaves the box
+    // typed as after any other edit: a click puts the caret in a part, the digits typed replace
+    // it from its start, and the mask's blanks stay on show. An undo that takes a whole date
+    // typed or pasted over the box back to the box's own text is typed in the mask again, and an
+    // emptied box is the empty mask, its next digit typed into the day.
+    void typingAfterUndoRedoAndEmptying_data()
+    {
+        QTest::addColumn<QString>("clipboard");  // pasted by a "Ctrl+V" step
+        QTest::addColumn<QStringList>("edits");  // given to the box on 01/12/2025 (see Do)
+        QTest::addColumn<QString>("between");    // what the box shows after them
+        QTest::addColumn<QStringList>("then");   // given to it next
+        QTest::addColumn<QString>("shown");      // what it shows then
+        QTest::addColumn<QDate>("expected");     // after Tab; invalid: refused
+        using L = QStringList;
+        const L day15{"click:1", "15"};
+        const QString date = QStringLiteral("01/12/2025"), empty = QStringLiteral("__/__/____");
+        const QDate dec15(2025, 12, 15);
+        // Taken back.
+        QTest::newRow("2025-11-04 pasted into the day, Ctrl+Z")
+            << "2025-11-04" << L{"click:1", "Ctrl+V", "Ctrl+Z"} << date << day15 << "15/12/2025" << dec15;
+        QTest::newRow("01122026 typed over the box, Ctrl+Z")
+            << "" << L{"click:1", "Ctrl+A", "01122026", "Ctrl+Z"} << date << day15 << "15/12/2025" << dec15;
+        QTest::newRow("the month emptied, 01122026 typed over the box, Ctrl+Z")
+            << "" << L{"dclick:3", "BackSpace", "Ctrl+A", "01122026", "Ctrl+Z"} << "01/__/2025" << L{"click:4", "11"}
+            << "01/11/2025" << QDate(2025, 11, 1);
+        QTest::newRow("all of it deleted, Ctrl+Z")
+            << "" << L{"click:1", "Ctrl+A", "Delete", "Ctrl+Z"} << date << day15 << "15/12/2025" << dec15;
+        QTest::newRow("1 typed into the month, Ctrl+Z")
+            << "" << L{"click:4", "1", "Ctrl+Z"} << date << day15 << "15/12/2025" << dec15;
+        // Made again (and taken back again).
+        for (const char* redo : {"Ctrl+Shift+Z", "Ctrl+Y"}) {
+            QTest::addRow("2025-11-04 pasted into the day, Ctrl+Z, %s, Ctrl+Z", redo)
+                << "2025-11-04" << L{"click:1", "Ctrl+V", "Ctrl+Z", redo, "Ctrl+Z"} << date << day15 << "15/12/2025"
+                << dec15;
+            QTest::addRow("1 typed into the month, Ctrl+Z, %s", redo)
+                << "" << L{"click:4", "1", "Ctrl+Z", redo} << "01/1_/2025" << day15 << "15/1_/2025" << QDate(2025, 1, 15);
+            QTest::addRow("all of it deleted, Ctrl+Z, %s", redo)
+                << "" << L{"click:1", "Ctrl+A", "Delete", "Ctrl+Z", redo} << empty << day15 << "15/__/____" << QDate();
+        }
+        // Emptied.
+        for (const char* removal : {"Delete", "BackSpace", "Ctrl+X"}) {
+            QTest::addRow("Ctrl+A, %s, 1", removal) << "" << L{"click:1", "Ctrl+A", removal} << empty << L{"1"}
+                                                    << "1_/__/____" << QDate();
+            QTest::addRow("Ctrl+A, %s, a click in the month, 11", removal)
+                << "" << L{"click:1", "Ctrl+A", removal} << empty << L{"click:4", "11"} << "__/11/____" << QDate();
+        }
+        QTest::newRow("Ctrl+A, Delete, 15122025")
+            << "" << L{"click:1", "Ctrl+A", "Delete"} << empty << L{"15122025"} << "15/12/2025" << dec15;
+        QTest::newRow("12 typed over the box, BackSpace, BackSpace, 1")
+            << "" << L{"click:1", "Ctrl+A", "12", "BackSpace", "BackSpace"} << empty << L{"1"} << "1_/__/____" << QDate();
+        // No edit.
+        QTest::newRow("a click in the day, 15") << "" << L{} << date << day15 << "15/12/2025" << dec15;
+    }
+    void typingAfterUndoRedoAndEmptying()
+    {
+        QFETCH(QString, clipboard);
+        QFETCH(QStringList, edits);
+        QFETCH(QString, between);
+        QFETCH(QStringList, then);
+        QFETCH(QString, shown);
+        QFETCH(QDate, expected);
+        const QDate before(2025, 12, 1);
+        BoxRecorder boxes;
+        GivenOn(before, clipboard, edits);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(box(0)->text(), between);
+        Do(0, then);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(box(0)->text(), shown);
+        LeftWithTab(boxes, expected, shown, before);
     }
 
     // The box's menu has Undo and Redo, each enabled when there is something to take back or to
@@ -1601,6 +1678,16 @@ private:
         QCOMPARE(box(0)->text(), kept.toString(QStringLiteral("dd/MM/yyyy")));
     }
 
+    // The first box on `before` on 11/12/2026, the clipboard holding `clipboard` (unless it is
+    // empty), then `steps` given to the box (see Do).
+    void GivenOn(const QDate& before, const QString& clipboard, const QStringList& steps)
+    {
+        OnTheDay(0, QDate(2026, 12, 11), before);
+        if (!clipboard.isEmpty())
+            QVERIFY2(OnTheClipboard(clipboard), "the text did not get onto the clipboard");
+        Do(0, steps);
+    }
+
     // Puts a text on the clipboard; false when it did not get there.
     static bool OnTheClipboard(const QString& text)
     {
@@ -1787,11 +1874,8 @@ private slots:
         QFETCH(QString, clipboard);
         QFETCH(QString, said);
         const QDate before(2026, 12, 1);
-        OnTheDay(0, QDate(2026, 12, 11), before);
-        if (!clipboard.isEmpty())
-            QVERIFY(OnTheClipboard(clipboard));
         BoxRecorder boxes;
-        Do(0, steps);
+        GivenOn(before, clipboard, steps);
         if (QTest::currentTestFailed())
             return;
         QCoreApplication::processEvents();
