@@ -215,9 +215,8 @@ int main(int argc, char* argv[])
     // The commands work from anywhere; these are the ones beside this command.
     const QDir tools(QCoreApplication::applicationDirPath());
     Out() << "Ask the running server as the demo mobile:\n  " << tools.filePath(QStringLiteral("corvantis-mobile"))
-          << " --mobile " << kMobileNo << " --imei " << kImeiNo << " '" << Request(QStringLiteral("ADMIN"), QStringLiteral("admin"), QStringLiteral("DashBoard"),
-                                                           summary.DatabaseName)
-          << "'\n\n";
+          << " --mobile " << kMobileNo << " --imei " << kImeiNo << " '"
+          << Request(QStringLiteral("ADMIN"), QStringLiteral("admin"), QStringLiteral("DashBoard"), summary.DatabaseName) << "'\n\n";
     Out() << "Or answer one request without the server:\n  " << tools.filePath(QStringLiteral("corvantis-request"))
           << " --folder " << programFolder << " '"
           << Request(QStringLiteral("SALES1"), QStringLiteral("sales1"), QStringLiteral("CompanyList"), QString()) << "'\n";
