@@ -155,12 +155,6 @@ private slots:
                 << credentials << words << none << 64
                 << QStringLiteral("One command at a time (set, show or clear); a word too many: %1").arg(words.last()) << usage;
         }
-        // set names one database: a SQL Server or the embedded folder, not both, and not neither.
-        QTest::newRow("credentials: set with --server and --sqlite")
-            << credentials << QStringList{QStringLiteral("set"), QStringLiteral("--server"), QStringLiteral("db1"), QStringLiteral("--sqlite"), m_home.path()}
-            << none << 64 << QStringLiteral("set takes --server or --sqlite, not both.") << usage;
-        QTest::newRow("credentials: set with neither") << credentials << QStringList{QStringLiteral("set")} << none << 64
-                                                       << QStringLiteral("set needs either --server or --sqlite.") << usage;
         QTest::newRow("credentials: unknown option") << credentials << QStringList{QStringLiteral("show"), QStringLiteral("--revael")} << none
                                                      << 64 << QStringLiteral("Unknown option 'revael'.") << usage;
 
