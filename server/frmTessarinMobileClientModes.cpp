@@ -56,15 +56,25 @@ bool frmTessarinMobileClient::IsWorking() const
 void frmTessarinMobileClient::StartAccepting()
 {
     ShowEvent(QStringLiteral("Start Accepting Connection for mobile clients."));
+    // Where no one sees the window (the offscreen platform, as scripts/run starts the server
+    // without a display), the terminal that started it is told as well, and where to change the
+    // port: otherwise the mobiles meet a closed port, or another program, with nothing said.
+    const auto notListening = [this](const QString& port, const QString& why) {
+        const QString line = QStringLiteral("Unable to Start Accepting Connection on Local Port : ") + port
+                             + QStringLiteral(" Message : ") + why;
+        ShowEvent(line);
+        MsgBox::TellUnattended(line + kCrLf + QStringLiteral("The server is not listening. Its port is \"LocalPort\" in ")
+                                   + Setup->SettingsFilePath()
+                                   + QStringLiteral(": free the port, or change it there with the server stopped, then start the server again."),
+                               Caption());
+    };
     quint16 port = 0;
     if (!PortOf(Setup->cLocalPort, port)) {
-        ShowEvent(QStringLiteral("Unable to Start Accepting Connection on Local Port : ") + Setup->cLocalPort
-                  + QStringLiteral(" Message : the port must be a number from 1 to 65535."));
+        notListening(Setup->cLocalPort, QStringLiteral("the port must be a number from 1 to 65535."));
         return;
     }
     if (!m_tcp->Listen(port)) {
-        ShowEvent(QStringLiteral("Unable to Start Accepting Connection on Local Port : ") + QString::number(port)
-                  + QStringLiteral(" Message : ") + m_tcp->ListenError());
+        notListening(QString::number(port), m_tcp->ListenError());
         return;
     }
     lAcceptLock = false;

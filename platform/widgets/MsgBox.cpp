@@ -93,6 +93,17 @@ void KeepTitleWhole(QMessageBox& box, const QString& title)
     buttons->setMinimumWidth(std::max(0, std::min(needed, BoxLimit(*screen)) - margins.left() - margins.right()));
 }
 
+// A box or an event line written to the terminal: one line, "<kind>: <title> | <text>", the text's
+// line breaks (CR LF) shown as " / ".
+void WriteLine(const char* kind, const QString& title, const QString& text)
+{
+    const QString caption = title.isEmpty() ? QCoreApplication::applicationName() : title;
+    QString line = text;
+    line.replace(QStringLiteral("\r\n"), QStringLiteral(" / "));
+    std::fprintf(stderr, "%s: %s | %s\n", kind, qUtf8Printable(caption), qUtf8Printable(line));
+    std::fflush(stderr);
+}
+
 QList<int> AnswersOf(int style)
 {
     switch (style & 7) {
@@ -198,16 +209,19 @@ int DefaultAnswer(int style)
     return answers.value(which, answers.first());
 }
 
+void TellUnattended(const QString& text, const QString& title)
+{
+    if (Unattended())
+        WriteLine("Event", title, text);
+}
+
 int Show(QWidget* parent, const QString& prompt, int style, const QString& title)
 {
     const QString caption = title.isEmpty() ? QCoreApplication::applicationName() : title;
     if (CurrentHook())
         return CurrentHook()(prompt, style, caption);
     if (Unattended()) {
-        QString line = prompt;
-        line.replace(QStringLiteral("\r\n"), QStringLiteral(" / "));
-        std::fprintf(stderr, "Message box: %s | %s\n", qUtf8Printable(caption), qUtf8Printable(line));
-        std::fflush(stderr);
+        WriteLine("Message box", caption, prompt);
         return DefaultAnswer(style);
     }
 

@@ -10,6 +10,7 @@
 #include "clsSetup.h"
 #include "database/Connection.h"
 #include "database/Recordset.h"
+#include "database/SqliteBackend.h"
 #include "frmMemo.h"
 
 #include <QApplication>
@@ -257,18 +258,36 @@ private slots:
         }
     }
 
-    void unreachableDatabase()
+    // The viewer lists the companies as the server does when it starts: a database folder it
+    // cannot open, or one with the request log but no company database, stops it.
+    void unusableDatabase_data()
     {
+        QTest::addColumn<bool>("requestLogOnly");  // master.sqlite made, no company database
+        QTest::addColumn<QString>("message");      // the box's text, or its start
+        QTest::newRow("no such folder") << false << QStringLiteral("Error while getting Company List.\r\n");
+        QTest::newRow("no company database")
+            << true << QStringLiteral("Error while getting Company List.\r\nError -2147217908-Command text was not set for the command object.");
+    }
+    void unusableDatabase()
+    {
+        QFETCH(bool, requestLogOnly);
+        QFETCH(QString, message);
         BoxRecorder boxes;
         QTemporaryDir lock;
-        fixtures::StoreCredentials(m_home.path() + QStringLiteral("/no-such-folder"));
+        QTemporaryDir data;
+        QVERIFY(data.isValid());
+        const QString folder = requestLogOnly ? data.path() : data.filePath(QStringLiteral("no-such-folder"));
+        if (requestLogOnly)
+            platform::db::CreateSqliteMaster(folder);
+        fixtures::StoreCredentials(folder);
         auto window = MakeWindow(m_installation->ProgramFolder(), lock.path());
         const bool started = StartWindow(*window);
         fixtures::StoreCredentials(m_installation->DataFolder());
         QVERIFY(!started);
         QVERIFY(window->IsUnloaded());
+        QCOMPARE(window->ExitCode(), 1);
         QCOMPARE(boxes.texts.size(), 1);
-        QVERIFY2(boxes.texts.first().startsWith(QStringLiteral("Error while getting Company List.")), qPrintable(boxes.texts.first()));
+        QVERIFY2(requestLogOnly ? boxes.texts.first() == message : boxes.texts.first().startsWith(message), qPrintable(boxes.texts.first()));
         QCOMPARE(boxes.styles, QList<int>({16}));
     }
 

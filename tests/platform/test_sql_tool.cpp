@@ -74,26 +74,19 @@ private slots:
     void failures_data()
     {
         QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("errPattern");
-        QTest::newRow("failing statement") << QStringList{QStringLiteral("SELECT * FROM Missing")} << 1
+        QTest::newRow("failing statement") << QStringList{QStringLiteral("SELECT * FROM Missing")}
                                            << "^Error -?\\d+-.*no such table: Missing";
-        QTest::newRow("failing change") << QStringList{QStringLiteral("DELETE FROM Missing")} << 1
+        QTest::newRow("failing change") << QStringList{QStringLiteral("DELETE FROM Missing")}
                                         << "^Error -?\\d+-.*no such table";
-        QTest::newRow("no database named") << QStringList{QStringLiteral("--database"), QStringLiteral("x"), QStringLiteral("SELECT 1")}
-                                           << 2 << "--server or --connection is required";
-        QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus"), QStringLiteral("SELECT 1")} << 2 << "bogus";
     }
     void failures()
     {
         QFETCH(QStringList, arguments);
-        QFETCH(int, exitCode);
         QFETCH(QString, errPattern);
-        // The ODBC connection is added to the rows that need it.
-        if (exitCode == 1)
-            arguments = QStringList{QStringLiteral("--connection"), m_connection} + arguments;
-        const CommandRun run = RunTool(arguments);
-        QCOMPARE(run.exitCode, exitCode);
+        // (A wrong command line is among the commands' in test_tool_command_lines.)
+        const CommandRun run = RunTool(QStringList{QStringLiteral("--connection"), m_connection} + arguments);
+        QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.out, QString());
         QVERIFY2(QRegularExpression(errPattern).match(run.err).hasMatch(), qPrintable(run.err));
     }

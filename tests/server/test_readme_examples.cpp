@@ -1,9 +1,12 @@
 // The README's own examples, run as a reader runs them: every corvantis-mobile, corvantis-request,
-// corvantis-sql and corvantis-credentials line of its command blocks, against a demo installation
-// made by corvantis-demo in a temporary folder and served by the real program. Each reply must
-// have the members, in the order, and the Status that the README prints under the command. The
-// README shortens replies with "..."; those parts are not compared, and numbers other than Status
-// are compared by kind only (the README says the figures follow the day the demo was made).
+// corvantis-sql and corvantis-credentials line of its command blocks, pasted into a shell (after
+// the lines of the blocks before it that set shell variables), in the README's order, against a
+// demo installation made by corvantis-demo in a temporary folder and served by the real program;
+// then the commands the demo printed, and the relay example with the README's lines of Python.
+// Each reply must have the members, in the order, and the Status that the README prints under
+// the command. The README shortens replies with "..."; those parts are not compared, and numbers
+// other than Status are compared by kind only (the README says the figures follow the day the
+// demo was made).
 #include "CommandRun.h"
 #include "ServerTestSupport.h"
 
@@ -13,6 +16,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,68 +36,36 @@ const QDateTime kReadmeDay = QDateTime::fromString(QStringLiteral("2026-12-10T10
 
 // One command of a command block and the replies the README prints for it.
 struct Example {
-    int line = 0;          // where the command starts in the README
-    QString command;       // as written, continuation lines joined
-    QStringList replies;   // the printed replies, in order
+    int line = 0;            // where the command starts in the README
+    QString command;         // as written, continuation lines joined
+    QString tool;            // corvantis-mobile, -request, -sql or -credentials
+    QStringList shellLines;  // the lines of the blocks before it that set shell variables, in order
+    QStringList replies;     // the printed replies, in order
 };
 
-// Splits a command line as a POSIX shell does for the forms the README uses: blanks, single and
-// double quotes, a backslash before a character, and a "#" comment.
-QStringList ShellWords(const QString& text)
+// The program a command line runs when it is one of the commands ("" otherwise), as the README
+// or the demo writes it: its name, after "./" or a folder.
+QString ToolOf(const QString& trimmed)
 {
-    QStringList words;
-    QString word;
-    bool inWord = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\'')) {
-            const qsizetype end = text.indexOf(QLatin1Char('\''), i + 1);
-            word += text.mid(i + 1, (end < 0 ? text.size() : end) - i - 1);
-            i = end < 0 ? text.size() : end;
-            inWord = true;
-        } else if (c == QLatin1Char('"')) {
-            for (++i; i < text.size() && text.at(i) != QLatin1Char('"'); ++i) {
-                if (text.at(i) == QLatin1Char('\\') && i + 1 < text.size()
-                    && QStringLiteral("\"\\$`").contains(text.at(i + 1)))
-                    ++i;
-                word += text.at(i);
-            }
-            inWord = true;
-        } else if (c == QLatin1Char('\\') && i + 1 < text.size()) {
-            word += text.at(++i);
-            inWord = true;
-        } else if (c.isSpace()) {
-            if (inWord)
-                words << word;
-            word.clear();
-            inWord = false;
-        } else if (c == QLatin1Char('#') && !inWord) {
-            break;
-        } else {
-            word += c;
-            inWord = true;
-        }
-    }
-    if (inWord)
-        words << word;
-    return words;
+    static const QRegularExpression tool(QStringLiteral("^(\\S*/)?(corvantis-(mobile|request|sql|credentials))\\s"));
+    return tool.match(trimmed).captured(2);
 }
 
-bool IsToolCommand(const QString& trimmed)
+// A line of a command block that sets a shell variable for the commands after it (NAME='...').
+bool SetsShellVariable(const QString& trimmed)
 {
-    static const QRegularExpression tool(QStringLiteral("^(\\./)?corvantis-(mobile|request|sql|credentials)\\s"));
-    return tool.match(trimmed).hasMatch();
+    static const QRegularExpression assignment(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*='"));
+    return assignment.match(trimmed).hasMatch();
 }
 
 // The commands of the README's indented blocks with the replies printed after each (in the same
 // block or in a block that follows, before the next command; for corvantis-sql the lines under
-// it in its block). A block line that is only a quoted request is sent as the corvantis-mobile
-// command before it sends its request.
+// it in its block).
 std::vector<Example> ReadExamples(const QString& readme)
 {
     std::vector<Example> examples;
     const QStringList lines = readme.split(QLatin1Char('\n'));
-    QString lastMobile;  // the last corvantis-mobile command, its request left out
+    QStringList shellLines;
     bool sqlRows = false;  // the lines under a corvantis-sql command are the rows it prints
     for (int i = 0; i < lines.size(); ++i) {
         const QString& line = lines.at(i);
@@ -102,32 +74,49 @@ std::vector<Example> ReadExamples(const QString& readme)
             continue;
         }
         const QString trimmed = line.trimmed();
-        if (sqlRows && !IsToolCommand(trimmed)) {
+        const QString tool = ToolOf(trimmed);
+        if (sqlRows && tool.isEmpty()) {
             examples.back().replies << line.mid(4);
             continue;
         }
-        if (IsToolCommand(trimmed)) {
+        if (SetsShellVariable(trimmed)) {
+            shellLines << trimmed;
+        } else if (!tool.isEmpty()) {
             Example example;
             example.line = i + 1;
+            example.tool = tool;
+            example.shellLines = shellLines;
             QString command = trimmed;
             while (command.endsWith(QLatin1Char('\\')) && i + 1 < lines.size()) {
                 command.chop(1);
                 command += QLatin1Char(' ') + lines.at(++i).trimmed();
             }
             example.command = command;
-            sqlRows = command.contains(QStringLiteral("corvantis-sql "));
-            if (command.contains(QStringLiteral("corvantis-mobile"))) {
-                const qsizetype quote = command.indexOf(QLatin1Char('\''));
-                lastMobile = quote < 0 ? command : command.left(quote).trimmed();
-            }
+            sqlRows = tool == QStringLiteral("corvantis-sql");
             examples.push_back(example);
-        } else if (trimmed.startsWith(QStringLiteral("'{")) && !lastMobile.isEmpty()) {
-            examples.push_back({i + 1, lastMobile + QLatin1Char(' ') + trimmed, {}});
         } else if (trimmed.startsWith(QLatin1Char('{')) && trimmed.endsWith(QStringLiteral("<EOF>")) && !examples.empty()) {
             examples.back().replies << trimmed;
         }
     }
     return examples;
+}
+
+// The lines of the first indented block after the first line that holds `marker`, their indent
+// taken off (blank lines inside the block kept).
+QStringList BlockAfter(const QString& readme, const QString& marker)
+{
+    const QStringList lines = readme.split(QLatin1Char('\n'));
+    QStringList block;
+    qsizetype i = 0;
+    while (i < lines.size() && !lines.at(i).contains(marker))
+        ++i;
+    for (++i; i < lines.size() && lines.at(i).trimmed().isEmpty(); ++i) {
+    }
+    for (; i < lines.size() && (lines.at(i).startsWith(QStringLiteral("    ")) || lines.at(i).trimmed().isEmpty()); ++i)
+        block << lines.at(i).mid(4);
+    while (!block.isEmpty() && block.last().trimmed().isEmpty())
+        block.removeLast();
+    return block;
 }
 
 // --- a reply as the README prints it, "..." standing for what is left out ----------------------
@@ -402,6 +391,26 @@ QString ToolBinary(const QString& name)
     return QString();
 }
 
+QString ShellQuoted(QString text)
+{
+    return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
+}
+
+// Runs a command line as a reader pastes it into a shell, after the lines that set its shell
+// variables, in `folder`: its program the one built, given `extra` arguments first (the test's
+// port, say); standard input holds `input`.
+CommandRun RunPasted(QString command, const QStringList& shellLines, const QStringList& extra, const QByteArray& input,
+                     const QProcessEnvironment& environment, const QString& folder)
+{
+    const QString tool = ToolOf(command);
+    QStringList program{ShellQuoted(ToolBinary(tool))};
+    for (const QString& argument : extra)
+        program << ShellQuoted(argument);
+    command.replace(0, command.indexOf(tool) + tool.size(), program.join(QLatin1Char(' ')));
+    return RunCommand(QStringLiteral("sh"), {QStringLiteral("-c"), (shellLines + QStringList{command}).join(QLatin1Char('\n'))},
+                      input, environment, folder);
+}
+
 }  // namespace
 
 class ReadmeExamplesTest : public QObject {
@@ -413,6 +422,7 @@ class ReadmeExamplesTest : public QObject {
     QString m_readme;
     std::vector<Example> m_examples;
     QString m_clockFile;
+    QString m_demoOutput;  // what corvantis-demo printed
 
     QProcessEnvironment Environment(const QString& config) const
     {
@@ -422,6 +432,19 @@ class ReadmeExamplesTest : public QObject {
         return environment;
     }
     QString Config() const { return m_home.path() + QStringLiteral("/config"); }
+
+    // Says each failure of a step, and then the server's output and text log; true when there
+    // is none.
+    bool NoFailures(const QStringList& failures)
+    {
+        for (const QString& failure : failures)
+            qWarning("%s", qPrintable(failure));
+        if (!failures.isEmpty())
+            qWarning("The server (%s):\n%s\nIts text log:\n%s",
+                     m_program->server.Process().state() == QProcess::Running ? "running" : "ended",
+                     qPrintable(m_program->server.Output()), qPrintable(m_program->installation.NewestLogText()));
+        return failures.isEmpty();
+    }
 
 private slots:
     void initTestCase()
@@ -455,6 +478,7 @@ private slots:
                                            Environment(Config()), folder);
         QVERIFY2(demo.exitCode == 0, qPrintable(demo.out + demo.err));
         QVERIFY2(!demo.err.contains(QStringLiteral("Warning")), qPrintable(demo.err));
+        m_demoOutput = demo.out;
         QFile settingsFile(settingsPath);
         QVERIFY(settingsFile.open(QIODevice::ReadOnly));
         ojson settings = ojson::parse(settingsFile.readAll().toStdString());
@@ -506,34 +530,27 @@ private slots:
     // Every reply example, in the README's order (the first login registers the demo's IMEI).
     void examplesAnswerAsPrinted()
     {
-        // `M` stands for the members the README names once for the entry-screen requests.
-        static const QRegularExpression mDefinition(QStringLiteral("`M` stands for\\s+`([^`]+)`"));
-        const QRegularExpressionMatch m = mDefinition.match(m_readme);
-        QVERIFY2(m.hasMatch(), "the README no longer says what M stands for");
-        const QString mMembers = m.captured(1);
-
         const QString folder = m_program->installation.ProgramFolder();
         QStringList failures;
-        int mobiles = 0, requests = 0, sqls = 0;
+        int mobiles = 0, requests = 0, sqls = 0, withVariables = 0;
         for (const Example& example : m_examples) {
-            QStringList words = ShellWords(example.command);
-            const QString tool = words.takeFirst().section(QLatin1Char('/'), -1);
+            const QString& tool = example.tool;
             if (tool == QStringLiteral("corvantis-credentials"))
                 continue;  // credentialsCommands below
-            for (QString& word : words)
-                word.replace(QStringLiteral(",M,"), QLatin1Char(',') + mMembers + QLatin1Char(','));
+            QStringList extra;
             if (tool == QStringLiteral("corvantis-mobile")) {
-                words << QStringLiteral("--port") << QString::number(m_program->port);
+                extra << QStringLiteral("--port") << QString::number(m_program->port);
                 ++mobiles;
             }
             requests += tool == QStringLiteral("corvantis-request");
             sqls += tool == QStringLiteral("corvantis-sql");
+            withVariables += example.command.contains(QLatin1Char('$'));
             const QString where = QStringLiteral("README line %1 (%2)").arg(example.line).arg(tool);
             if (example.replies.isEmpty()) {
                 failures << where + QStringLiteral(": the README prints no reply for it");
                 continue;
             }
-            const CommandRun run = RunCommand(ToolBinary(tool), words, {}, Environment(Config()), folder);
+            const CommandRun run = RunPasted(example.command, example.shellLines, extra, {}, Environment(Config()), folder);
             QStringList outLines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             if (tool == QStringLiteral("corvantis-sql")) {
                 // Its rows, as printed.
@@ -562,17 +579,97 @@ private slots:
             if (run.exitCode != expectedExit)
                 failures << where + QStringLiteral(": exit status %1, expected %2 (%3)").arg(run.exitCode).arg(expectedExit).arg(run.err);
         }
-        for (const QString& failure : failures)
-            qWarning("%s", qPrintable(failure));
-        if (!failures.isEmpty())
-            qWarning("The server (%s):\n%s\nIts text log:\n%s",
-                     m_program->server.Process().state() == QProcess::Running ? "running" : "ended",
-                     qPrintable(m_program->server.Output()), qPrintable(m_program->installation.NewestLogText()));
-        QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 examples differ from the README").arg(failures.size())));
+        QVERIFY2(NoFailures(failures), qPrintable(QStringLiteral("%1 examples differ from the README").arg(failures.size())));
         // Every kind of example is there to be run (a README change must not lose them silently).
         QVERIFY2(mobiles >= 18, qPrintable(QString::number(mobiles)));
         QVERIFY(requests >= 1);
         QVERIFY(sqls >= 1);
+        QVERIFY2(withVariables >= 6, qPrintable(QString::number(withVariables)));
+    }
+
+    // The commands corvantis-demo printed, run after the README's examples as a reader who
+    // follows both does: its mobile logs in with the IMEI that the examples registered, and the
+    // request without the server answers too.
+    void demoCommandsAfterTheExamples()
+    {
+        const QString folder = m_program->installation.ProgramFolder();
+        QStringList failures;
+        int count = 0;
+        for (const QString& line : m_demoOutput.split(QLatin1Char('\n'))) {
+            const QString command = line.trimmed();
+            const QString tool = ToolOf(command);
+            if (tool.isEmpty())
+                continue;
+            ++count;
+            QStringList extra;
+            if (tool == QStringLiteral("corvantis-mobile"))
+                extra << QStringLiteral("--port") << QString::number(m_program->port);
+            const CommandRun run = RunPasted(command, {}, extra, {}, Environment(Config()), folder);
+            const QStringList printed = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            const QString last = printed.isEmpty() ? QString() : printed.last();
+            if (run.exitCode != 0 || Member(last, QStringLiteral("Status")) != QStringLiteral("1"))
+                failures << QStringLiteral("%1: status %2: %3%4").arg(command).arg(run.exitCode).arg(run.out, run.err);
+        }
+        QVERIFY2(NoFailures(failures), qPrintable(QStringLiteral("%1 commands of the demo fail").arg(failures.size())));
+        QCOMPARE(count, 2);
+    }
+
+    // The relay example, after the README's examples as a reader who follows them does: the
+    // server, stopped, is set to the relay mode the README names (in its settings file), the
+    // README's lines of Python are the relay (on a port of the test's instead of 3175), and the
+    // server is started again. The relay prints what the README shows: the login with the Dongle
+    // No and the IMEI that the examples registered, and the reply.
+    void relayExampleAfterTheExamples()
+    {
+        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+        QVERIFY2(!python.isEmpty(), "python3 is needed for the README's relay example (scripts/install-deps installs it)");
+        const QStringList code = BlockAfter(m_readme, QStringLiteral("python3 relay.py"));
+        const QStringList printed = BlockAfter(m_readme, QStringLiteral("It prints"));
+        QVERIFY2(code.join(QLatin1Char('\n')).contains(QStringLiteral("3175")), qPrintable(code.join(QLatin1Char('\n'))));
+        QCOMPARE(printed.size(), 2);
+        fixtures::PortReservation relayPort;
+        QVERIFY(relayPort.Port() != 0);
+        const QString script = m_home.filePath(QStringLiteral("relay.py"));
+        QFile file(script);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(code.join(QLatin1Char('\n')).replace(QStringLiteral("3175"), QString::number(relayPort.Port())).toUtf8() + '\n');
+        file.close();
+
+        ServerProcess& server = m_program->server;
+        server.Process().terminate();
+        QVERIFY2(server.Process().waitForFinished(kPatienceMs), "the server did not end on SIGTERM");
+        const QString settingsPath = m_program->installation.SettingsPath();
+        QFile settingsFile(settingsPath);
+        QVERIFY(settingsFile.open(QIODevice::ReadOnly));
+        ojson settings = ojson::parse(settingsFile.readAll().toStdString());
+        settingsFile.close();
+        settings["StaticIP"] = false;
+        settings["RemoteIP"] = "127.0.0.1";
+        settings["RemotePort"] = std::to_string(relayPort.Port());
+        settings["DongleNo"] = "DEMO-1";
+        QVERIFY(settingsFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        settingsFile.write(QByteArray::fromStdString(settings.dump(2)));
+        settingsFile.close();
+
+        QProcess relay;
+        relay.start(python, {script});
+        QVERIFY(relay.waitForStarted(kPatienceMs));
+        QVERIFY2(QTest::qWaitFor([&] { return fixtures::ProcessListensOn(relay.processId(), relayPort.Port())
+                                              || relay.state() == QProcess::NotRunning; }, kPatienceMs)
+                     && relay.state() == QProcess::Running,
+                 qPrintable(QStringLiteral("the relay does not listen: ") + QString::fromUtf8(relay.readAllStandardError())));
+        QVERIFY(server.Start(m_versions->BaseURL()));
+        const bool ended = relay.waitForFinished(kPatienceMs);
+        const QStringList out = QString::fromUtf8(relay.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(ended && out.size() == 2,
+                 qPrintable(QStringLiteral("the relay %1, printing\n%2\n%3\nthe server:\n%4")
+                                .arg(ended ? QStringLiteral("ended") : QStringLiteral("did not end"), out.join(QLatin1Char('\n')),
+                                     QString::fromUtf8(relay.readAllStandardError()), server.Output())));
+        QCOMPARE(out.at(0), printed.at(0));
+        const QString reply = QStringLiteral("reply: ");
+        QVERIFY(printed.at(1).startsWith(reply) && out.at(1).startsWith(reply));
+        QString status;
+        QCOMPARE(ReplyDifference(printed.at(1).mid(reply.size()), out.at(1).mid(reply.size()), status), QString());
     }
 
     // The credentials block, run in a settings store of its own: each line succeeds, and "show"
@@ -585,21 +682,18 @@ private slots:
         int count = 0;
         QString shown;
         for (const Example& example : m_examples) {
-            QStringList words = ShellWords(example.command);
-            if (words.takeFirst().section(QLatin1Char('/'), -1) != QStringLiteral("corvantis-credentials"))
+            if (example.tool != QStringLiteral("corvantis-credentials"))
                 continue;
             ++count;
             // The README's example folder stands for an existing one.
-            for (QString& word : words)
-                if (word == QStringLiteral("/srv/tessarin-data"))
-                    word = dataFolder.path();
-            const CommandRun run = RunCommand(ToolBinary(QStringLiteral("corvantis-credentials")), words, "the password\n",
-                                              Environment(store.path()), m_home.path());
+            QString command = example.command;
+            command.replace(QStringLiteral("/srv/tessarin-data"), ShellQuoted(dataFolder.path()));
+            const CommandRun run = RunPasted(command, example.shellLines, {}, "the password\n", Environment(store.path()), m_home.path());
             QVERIFY2(run.exitCode == 0, qPrintable(QStringLiteral("README line %1: status %2: %3%4")
                                                        .arg(example.line)
                                                        .arg(run.exitCode)
                                                        .arg(run.out, run.err)));
-            if (words.value(0) == QStringLiteral("show"))
+            if (command.contains(QStringLiteral(" show")))
                 shown = run.out;
         }
         QCOMPARE(count, 4);

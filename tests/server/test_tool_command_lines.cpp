@@ -44,6 +44,8 @@ class ToolCommandLinesTest : public QObject {
             return QStringLiteral(CORVANTIS_REQUEST_BINARY);
         if (name == QStringLiteral("corvantis-credentials"))
             return QStringLiteral(CORVANTIS_CREDENTIALS_BINARY);
+        if (name == QStringLiteral("corvantis-sql"))
+            return QStringLiteral(CORVANTIS_SQL_BINARY);
         if (name == QStringLiteral("lodrevin-bench-viewer"))
             return QStringLiteral(LODREVIN_BENCH_VIEWER_BINARY);
         if (name == QStringLiteral("Corvantis"))
@@ -68,6 +70,7 @@ private slots:
         const QString mobile = QStringLiteral("corvantis-mobile");
         const QString request = QStringLiteral("corvantis-request");
         const QString credentials = QStringLiteral("corvantis-credentials");
+        const QString sql = QStringLiteral("corvantis-sql");
         const QString viewer = QStringLiteral("lodrevin-bench-viewer");
         const QByteArray none;
         const QString usage = QStringLiteral("Usage: ");
@@ -155,6 +158,29 @@ private slots:
         QTest::newRow("credentials: unknown option") << credentials << QStringList{QStringLiteral("show"), QStringLiteral("--revael")} << none
                                                      << 64 << QStringLiteral("Unknown option 'revael'.") << usage;
 
+        // corvantis-sql: a wrong command line as the other commands answer it; a statement the
+        // database refuses keeps its own status (1).
+        const QString noDatabase = QStringLiteral("--server or --connection is required.");
+        const QString select = QStringLiteral("SELECT 1");
+        QTest::newRow("sql: help") << sql << QStringList{QStringLiteral("--help")} << none << 0 << QString() << usage;
+        QTest::newRow("sql: unknown option") << sql << QStringList{QStringLiteral("--bogus"), select} << none << 64
+                                             << QStringLiteral("Unknown option 'bogus'.") << usage;
+        QTest::newRow("sql: option without its value") << sql << QStringList{QStringLiteral("--server")} << none << 64
+                                                       << QStringLiteral("Missing value after '--server'.") << usage;
+        QTest::newRow("sql: no database named") << sql << QStringList{QStringLiteral("--database"), QStringLiteral("x"), select} << none
+                                                << 64 << noDatabase << usage;
+        QTest::newRow("sql: empty server name") << sql << QStringList{QStringLiteral("--server"), QString(), select} << none << 64
+                                                << noDatabase << usage;
+        QTest::newRow("sql: empty statement")
+            << sql << QStringList{QStringLiteral("--server"), QStringLiteral("sqlite:") + missing, QStringLiteral(" ")} << none << 64
+            << QStringLiteral("No statement given.") << usage;
+        QTest::newRow("sql: empty standard input") << sql << QStringList{QStringLiteral("--server"), QStringLiteral("sqlite:") + missing}
+                                                   << none << 64 << QStringLiteral("No statement given.") << usage;
+        QTest::newRow("sql: folder without a database")
+            << sql << QStringList{QStringLiteral("--server"), QStringLiteral("sqlite:") + missing, select} << none << 1
+            << QStringLiteral("Error -2147467259-[SQLite] The database folder \"%1\" does not exist.").arg(missing)
+            << QString();
+
         // The scripts: --help and an unknown option answer with the usage and start nothing.
         for (const QString& script : {QStringLiteral("scripts/run"), QStringLiteral("scripts/test"), QStringLiteral("scripts/build"),
                                      QStringLiteral("scripts/install-deps")}) {
@@ -191,6 +217,93 @@ private slots:
         QVERIFY2(all.contains(output), qPrintable(all));
         if (program.startsWith(QStringLiteral("scripts/")))
             QVERIFY2(!QFileInfo::exists(BuildFolder()), "the script started a build");
+    }
+
+    // scripts/build builds as many files at a time as -j (--jobs) or CMAKE_BUILD_PARALLEL_LEVEL
+    // says, the option first, and on every core otherwise; a number of jobs that is no whole number
+    // above 0 gets a line that says so, the usage and 64, and nothing is configured or built. The
+    // script runs from a copy beside a project of one target, which writes down the flags that
+    // make was given.
+    void buildJobs_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("level");      // CMAKE_BUILD_PARALLEL_LEVEL ("" not set)
+        QTest::addColumn<int>("jobs");           // what make ran with: 0 every core (nproc), -1 refused
+        QTest::addColumn<QString>("firstLine");  // of standard error, when refused
+        const QString j = QStringLiteral("-j");
+        const QString jobs = QStringLiteral("--jobs");
+        QTest::newRow("every core") << QStringList() << QString() << 0 << QString();
+        QTest::newRow("-j 3") << QStringList{j, QStringLiteral("3")} << QString() << 3 << QString();
+        QTest::newRow("-j3") << QStringList{QStringLiteral("-j3")} << QString() << 3 << QString();
+        QTest::newRow("--jobs 2") << QStringList{jobs, QStringLiteral("2")} << QString() << 2 << QString();
+        QTest::newRow("--jobs=2") << QStringList{QStringLiteral("--jobs=2")} << QString() << 2 << QString();
+        QTest::newRow("environment") << QStringList() << QStringLiteral("5") << 5 << QString();
+        QTest::newRow("option before environment") << QStringList{j, QStringLiteral("3")} << QStringLiteral("5") << 3 << QString();
+        QTest::newRow("option, environment no number") << QStringList{j, QStringLiteral("2")} << QStringLiteral("many") << 2 << QString();
+        QTest::newRow("-j without a number") << QStringList{j} << QString() << -1 << QStringLiteral("-j needs a number of jobs");
+        QTest::newRow("-j followed by an option") << QStringList{j, QStringLiteral("--help")} << QString() << -1
+                                                  << QStringLiteral("-j must be a whole number above 0: --help");
+        QTest::newRow("-j 0") << QStringList{j, QStringLiteral("0")} << QString() << -1
+                              << QStringLiteral("-j must be a whole number above 0: 0");
+        QTest::newRow("-j -2") << QStringList{j, QStringLiteral("-2")} << QString() << -1
+                               << QStringLiteral("-j must be a whole number above 0: -2");
+        QTest::newRow("-jx") << QStringList{QStringLiteral("-jx")} << QString() << -1
+                             << QStringLiteral("-j must be a whole number above 0: x");
+        QTest::newRow("--jobs abc") << QStringList{jobs, QStringLiteral("abc")} << QString() << -1
+                                    << QStringLiteral("--jobs must be a whole number above 0: abc");
+        QTest::newRow("--jobs=") << QStringList{QStringLiteral("--jobs=")} << QString() << -1
+                                 << QStringLiteral("--jobs must be a whole number above 0: ");
+        QTest::newRow("environment no number") << QStringList() << QStringLiteral("many") << -1
+                                               << QStringLiteral("CMAKE_BUILD_PARALLEL_LEVEL must be a whole number above 0: many");
+        QTest::newRow("environment 0") << QStringList() << QStringLiteral("0") << -1
+                                       << QStringLiteral("CMAKE_BUILD_PARALLEL_LEVEL must be a whole number above 0: 0");
+    }
+    void buildJobs()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, level);
+        QFETCH(int, jobs);
+        QFETCH(QString, firstLine);
+        QTemporaryDir project;
+        QVERIFY(project.isValid());
+        QVERIFY(QDir().mkpath(project.filePath(QStringLiteral("scripts"))));
+        const QString script = project.filePath(QStringLiteral("scripts/build"));
+        QVERIFY(QFile::copy(Program(QStringLiteral("scripts/build")), script));
+        QFile lists(project.filePath(QStringLiteral("CMakeLists.txt")));
+        QVERIFY(lists.open(QIODevice::WriteOnly));
+        lists.write("cmake_minimum_required(VERSION 3.16)\n"
+                    "project(jobs NONE)\n"
+                    "add_custom_target(flags ALL COMMAND sh -c \"echo \\\"$MAKEFLAGS\\\" > ${CMAKE_BINARY_DIR}/makeflags.txt\" VERBATIM)\n");
+        lists.close();
+        const QString build = project.filePath(QStringLiteral("build"));
+        QProcessEnvironment environment = Environment();
+        environment.insert(QStringLiteral("BUILD_DIR"), build);
+        environment.insert(QStringLiteral("CMAKE_GENERATOR"), QStringLiteral("Unix Makefiles"));
+        environment.remove(QStringLiteral("MAKEFLAGS"));
+        environment.remove(QStringLiteral("CMAKE_BUILD_PARALLEL_LEVEL"));
+        if (!level.isEmpty())
+            environment.insert(QStringLiteral("CMAKE_BUILD_PARALLEL_LEVEL"), level);
+        const CommandRun run = RunCommand(script, arguments, {}, environment, project.path());
+        if (jobs < 0) {
+            QVERIFY2(run.exitCode == 64, qPrintable(QStringLiteral("status %1: %2").arg(run.exitCode).arg(run.out + run.err)));
+            QCOMPARE(run.err.section(QLatin1Char('\n'), 0, 0), firstLine);
+            QVERIFY2(run.err.contains(QStringLiteral("Usage: scripts/build")), qPrintable(run.err));
+            QVERIFY2(!QFileInfo::exists(build), "the script configured a build");
+            return;
+        }
+        QVERIFY2(run.exitCode == 0, qPrintable(QStringLiteral("status %1: %2").arg(run.exitCode).arg(run.out + run.err)));
+        if (jobs == 0) {
+            const CommandRun cores = RunCommand(QStringLiteral("nproc"), {});
+            QCOMPARE(cores.exitCode, 0);
+            jobs = cores.out.trimmed().toInt();
+            QVERIFY(jobs > 0);
+        }
+        QFile flags(build + QStringLiteral("/makeflags.txt"));
+        QVERIFY2(flags.open(QIODevice::ReadOnly), "the build did not run its target");
+        const QList<QByteArray> words = flags.readAll().simplified().split(' ');
+        const QByteArray wanted = "-j" + QByteArray::number(jobs);
+        QVERIFY2(words.contains(wanted), qPrintable(QStringLiteral("make ran with %1, not %2")
+                                                        .arg(QString::fromUtf8(words.join(' ')), QString::fromLatin1(wanted))));
     }
 
     // Corvantis or Lodrevin started without a display (as a newcomer starts them over ssh) ends

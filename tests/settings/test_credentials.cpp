@@ -246,7 +246,7 @@ private slots:
         QTest::newRow("unknown option of clear") << QStringList{"clear", "--all"} << "Unknown option 'all'.";
         QTest::newRow("option without its value") << QStringList{"set", "--server"} << "Missing value after '--server'.";
         QTest::newRow("set without a server") << QStringList{"set", "--user", "sa9"} << "set needs either --server or --sqlite.";
-        QTest::newRow("set with both") << QStringList{"set", "--server", "db9", "--sqlite", "/tmp"} << "set needs either --server or --sqlite.";
+        QTest::newRow("set with both") << QStringList{"set", "--server", "db9", "--sqlite", "/tmp"} << "set takes --server or --sqlite, not both.";
         QTest::newRow("set with an empty server") << QStringList{"set", "--server", " ", "--password", "x"} << "--server needs a name.";
         QTest::newRow("set with an empty folder") << QStringList{"set", "--sqlite", ""} << "--sqlite needs a folder.";
         QTest::newRow("clear show") << QStringList{"clear", "show"} << tooMany.arg("show");

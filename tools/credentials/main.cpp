@@ -197,7 +197,9 @@ int main(int argc, char** argv)
         return tool::UsageError(parser, QStringLiteral("One command at a time (set, show or clear); a word too many: %1").arg(args.at(1)));
     if (command != QLatin1String("set") && command != QLatin1String("show") && command != QLatin1String("clear"))
         return tool::UsageError(parser, QStringLiteral("Unknown command: %1 (set, show or clear).").arg(command));
-    if (command == QLatin1String("set") && parser.isSet(server) == parser.isSet(sqlite))
+    if (command == QLatin1String("set") && parser.isSet(server) && parser.isSet(sqlite))
+        return tool::UsageError(parser, QStringLiteral("set takes --server or --sqlite, not both."));
+    if (command == QLatin1String("set") && !parser.isSet(server) && !parser.isSet(sqlite))
         return tool::UsageError(parser, QStringLiteral("set needs either --server or --sqlite."));
     // An option the command does not take is refused, not passed over: a login given with
     // --sqlite would not be stored, and "clear --sqlite X" would clear everything.

@@ -31,6 +31,9 @@ using tool::Err;
 using tool::Out;
 
 const QString kMobileNo = QStringLiteral("9999999999");
+// The IMEI number the demo mobile logs in with in the commands printed here and in the README's
+// examples: the first login registers its IMEI, and a later one with another is refused.
+const QString kImeiNo = QStringLiteral("35-209900-176148-1");
 const QString kLocalPort = QStringLiteral("1175");
 const QString kSettingsFile = QStringLiteral("TessarinMobileClientSettings.json");
 
@@ -212,9 +215,8 @@ int main(int argc, char* argv[])
     // The commands work from anywhere; these are the ones beside this command.
     const QDir tools(QCoreApplication::applicationDirPath());
     Out() << "Ask the running server as the demo mobile:\n  " << tools.filePath(QStringLiteral("corvantis-mobile"))
-          << " --mobile " << kMobileNo << " '" << Request(QStringLiteral("ADMIN"), QStringLiteral("admin"), QStringLiteral("DashBoard"),
-                                                           summary.DatabaseName)
-          << "'\n\n";
+          << " --mobile " << kMobileNo << " --imei " << kImeiNo << " '"
+          << Request(QStringLiteral("ADMIN"), QStringLiteral("admin"), QStringLiteral("DashBoard"), summary.DatabaseName) << "'\n\n";
     Out() << "Or answer one request without the server:\n  " << tools.filePath(QStringLiteral("corvantis-request"))
           << " --folder " << programFolder << " '"
           << Request(QStringLiteral("SALES1"), QStringLiteral("sales1"), QStringLiteral("CompanyList"), QString()) << "'\n";

@@ -32,7 +32,8 @@ const char* const kDescription =
     "Put -- before a statement that itself begins with \"--\".\n"
     "\n"
     "Exit status: 0 on success, 1 when the database reports an error (printed on standard\n"
-    "error as \"Error <number>-<description>\"), 2 when the command line is wrong.";
+    "error as \"Error <number>-<description>\"), 2 when standard input cannot be read, 64 when\n"
+    "the command line is wrong.";
 
 // The first word of the statement, past blanks, comments and opening brackets.
 QString FirstKeyword(const QString& sql)
@@ -80,12 +81,6 @@ QString Cell(const db::Value& value)
     return text;
 }
 
-int UsageError(const QString& message)
-{
-    tool::Err() << message << Qt::endl << "Try 'corvantis-sql --help'." << Qt::endl;
-    return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -110,12 +105,10 @@ int main(int argc, char** argv)
     parser.addPositionalArgument(QStringLiteral("statement"),
                                  QStringLiteral("The T-SQL statement; read from standard input when not given."),
                                  QStringLiteral("[statement]"));
-    if (!parser.parse(QCoreApplication::arguments()))
-        return UsageError(parser.errorText());
-    if (parser.isSet(QStringLiteral("help"))) {
-        tool::Out() << parser.helpText() << Qt::flush;
-        return 0;
-    }
+    // A wrong command line has the status of the other commands', apart from 1 (the database's
+    // error).
+    if (const std::optional<int> ended = tool::ReadCommandLine(parser))
+        return *ended;
 
     // The connection text: a --connection text given alone is used as it stands (ODBC
     // drivers differ in the quoting they take); the other options replace its keys.
@@ -136,15 +129,17 @@ int main(int argc, char** argv)
             cs.Set(QStringLiteral("Password"), parser.value(passwordOption));
         if (cs.Get(QStringLiteral("Server")).trimmed().isEmpty() && !cs.Has(QStringLiteral("Driver"))
             && !cs.Has(QStringLiteral("DSN")))
-            return UsageError(QStringLiteral("--server or --connection is required."));
+            return tool::UsageError(parser, QStringLiteral("--server or --connection is required."));
         text = cs.ToText();
     }
 
     QString sql = parser.positionalArguments().join(QLatin1Char(' '));
-    if (parser.positionalArguments().isEmpty() && !tool::ReadStandardInput(sql))
-        return UsageError(QStringLiteral("Standard input cannot be read."));
+    if (parser.positionalArguments().isEmpty() && !tool::ReadStandardInput(sql)) {
+        tool::Err() << "Standard input cannot be read." << Qt::endl;
+        return 2;
+    }
     if (sql.trimmed().isEmpty())
-        return UsageError(QStringLiteral("No statement given."));
+        return tool::UsageError(parser, QStringLiteral("No statement given."));
 
     QTextStream& out = tool::Out();
     try {
