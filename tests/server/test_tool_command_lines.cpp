@@ -35,6 +35,8 @@ class ToolCommandLinesTest : public QObject {
         return environment;
     }
     QString BuildFolder() const { return m_home.path() + QStringLiteral("/never-built"); }
+    // A folder above the installation the demo rows name: a demo that went on would make it.
+    QString NeverInstalled() const { return m_home.path() + QStringLiteral("/never-installed"); }
 
     static QString Program(const QString& name)
     {
@@ -46,6 +48,8 @@ class ToolCommandLinesTest : public QObject {
             return QStringLiteral(CORVANTIS_CREDENTIALS_BINARY);
         if (name == QStringLiteral("corvantis-sql"))
             return QStringLiteral(CORVANTIS_SQL_BINARY);
+        if (name == QStringLiteral("corvantis-demo"))
+            return QStringLiteral(CORVANTIS_DEMO_BINARY);
         if (name == QStringLiteral("lodrevin-bench-viewer"))
             return QStringLiteral(LODREVIN_BENCH_VIEWER_BINARY);
         if (name == QStringLiteral("Corvantis"))
@@ -181,6 +185,22 @@ private slots:
             << QStringLiteral("Error -2147467259-[SQLite] The database folder \"%1\" does not exist.").arg(missing)
             << QString();
 
+        // corvantis-demo: a wrong command line as the other commands answer it, and no
+        // installation is made.
+        const QString demo = QStringLiteral("corvantis-demo");
+        const QStringList install = {QStringLiteral("--install"), NeverInstalled() + QStringLiteral("/CALDERWICK/Corvantis")};
+        QTest::newRow("demo: help") << demo << (install + QStringList{QStringLiteral("--help")}) << none << 0 << QString() << usage;
+        QTest::newRow("demo: unknown option") << demo << (install + QStringList{QStringLiteral("--force-credential")}) << none << 64
+                                              << QStringLiteral("Unknown option 'force-credential'.") << usage;
+        QTest::newRow("demo: option without its value") << demo << QStringList{QStringLiteral("--install")} << none << 64
+                                                        << QStringLiteral("Missing value after '--install'.") << usage;
+        QTest::newRow("demo: value to a switch") << demo << (install + QStringList{QStringLiteral("--force-credentials=yes")}) << none
+                                                 << 64 << QStringLiteral("Unexpected value after '--force-credentials'.") << usage;
+        QTest::newRow("demo: an argument") << demo << (install + QStringList{QStringLiteral("now")}) << none << 64
+                                           << QStringLiteral("Unexpected arguments: now") << usage;
+        QTest::newRow("demo: empty folder name") << demo << QStringList{QStringLiteral("--install"), QString()} << none << 64
+                                                 << QStringLiteral("--install was given an empty folder name.") << usage;
+
         // The scripts: --help and an unknown option answer with the usage and start nothing.
         for (const QString& script : {QStringLiteral("scripts/run"), QStringLiteral("scripts/test"), QStringLiteral("scripts/build"),
                                      QStringLiteral("scripts/install-deps")}) {
@@ -217,6 +237,8 @@ private slots:
         QVERIFY2(all.contains(output), qPrintable(all));
         if (program.startsWith(QStringLiteral("scripts/")))
             QVERIFY2(!QFileInfo::exists(BuildFolder()), "the script started a build");
+        if (program == QStringLiteral("corvantis-demo"))
+            QVERIFY2(!QFileInfo::exists(NeverInstalled()), "the demo made an installation");
     }
 
     // scripts/build builds as many files at a time as -j (--jobs) or CMAKE_BUILD_PARALLEL_LEVEL
