@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -107,11 +108,13 @@ int main(int argc, char* argv[])
                                          QStringLiteral("Replace credentials already stored for this machine."));
     parser.addOption(installOption);
     parser.addOption(forceOption);
-    parser.process(app);
-    if (!parser.positionalArguments().isEmpty()) {
-        Err() << "Unexpected arguments: " << parser.positionalArguments().join(QLatin1Char(' ')) << "\n" << parser.helpText();
-        return 64;
-    }
+    if (const std::optional<int> ended = tool::ReadCommandLine(parser))
+        return *ended;
+    if (!parser.positionalArguments().isEmpty())
+        return tool::UsageError(parser, QStringLiteral("Unexpected arguments: ") + parser.positionalArguments().join(QLatin1Char(' ')));
+    // An empty name would stand for no folder at all, not for this command's folder.
+    if (parser.isSet(installOption) && parser.value(installOption).isEmpty())
+        return tool::UsageError(parser, QStringLiteral("--install was given an empty folder name."));
 
     const QString programFolder = QDir::cleanPath(QFileInfo(parser.isSet(installOption) ? parser.value(installOption)
                                                                                          : QCoreApplication::applicationDirPath())
