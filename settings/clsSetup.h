@@ -253,8 +253,8 @@ private:
     void RunOnLogThread(const std::function<void(clsSetup&)>& work);
     void DeliverLogEvents();
     // On the log's thread: the records left by the last run that are in the table already
-    // leave the journal, the others are moved; false when the journal cannot be emptied.
-    bool TakeOverJournal(const std::vector<RequestJournal::Record>& found);
+    // leave the journal, the others are moved.
+    void TakeOverJournal(const std::vector<RequestJournal::Record>& found);
     // On the log's thread: moves what waits into the table; false when the table did not take it.
     bool MoveRequestLog();
     QString m_logWriterText;

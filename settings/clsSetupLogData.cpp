@@ -554,22 +554,19 @@ bool clsSetup::OpenRequestJournal(std::unique_ptr<RequestJournal> journal)
         logThread->Say([failure](clsSetup& setup) { setup.JournalFailed(failure); });
         QMetaObject::invokeMethod(this, [this] { DeliverLogEvents(); }, Qt::QueuedConnection);
     });
-    bool taken = true;
     RunOnLogThread([&](clsSetup& copy) {
         copy.m_journal = m_journal;
-        taken = copy.TakeOverJournal(found);
+        copy.TakeOverJournal(found);
     });
     DeliverLogEvents();
-    if (!taken)
-        StopLogThread();
-    return taken;
+    return true;
 }
 
-bool clsSetup::TakeOverJournal(const std::vector<RequestJournal::Record>& found)
+void clsSetup::TakeOverJournal(const std::vector<RequestJournal::Record>& found)
 {
     using Record = RequestJournal::Record;
     if (found.empty())
-        return true;
+        return;
     // Each mark was written by a move that may have gone through before the program stopped:
     // it went through when the table has the last request the move took above the row the mark
     // names. A mark counts the records at the head of the file that are in the table once its
@@ -593,7 +590,7 @@ bool clsSetup::TakeOverJournal(const std::vector<RequestJournal::Record>& found)
     if (covered > 0) {
         m_journal->Moved(covered);
         if (!m_journal->Pending())
-            return true;
+            return;
     }
     // Counted as rows of the table: a request and its reply are one row, and a reply whose
     // request moved before brings none.
@@ -602,7 +599,6 @@ bool clsSetup::TakeOverJournal(const std::vector<RequestJournal::Record>& found)
     emit ShowEvents(QStringLiteral("Moving ") + QString::number(rows)
                     + QStringLiteral(" request-log records left by the last run into LogData."));
     MoveRequestLog();
-    return true;
 }
 
 bool clsSetup::MovedAlready(qint64 rowBefore, std::size_t covered)
