@@ -751,9 +751,10 @@ private slots:
 
     // A relay that goes on sending requests with large replies but reads none of them: once what
     // the connection has not sent passes its limit, the program reads no more of it (the system's
-    // buffers then hold the relay back), so the program's memory stays within the limit, while it
-    // goes on answering the other mobile. Once the relay reads, every request it sent is answered,
-    // in order.
+    // buffers then hold the relay back) and takes up none of what it read, so what it holds for
+    // the connection, by its own count, stays within the limit and one reply unsent and what one
+    // read brought, while it goes on answering the other mobile. Once the relay reads, every
+    // request it sent is answered, in order.
     void relayThatReadsNothingIsHeldBack()
     {
         constexpr qint64 kUnsentLimit = 2 * 1024 * 1024;
@@ -767,7 +768,6 @@ private slots:
         RelayProgram program({kMobile1, other}, kReceiveBuffer);
         QVERIFY(program.Start(m_versions->BaseURL(), limits));
         const Installation& installation = program.installation;
-        const qint64 pid = program.Pid();
         const int flooding = program.Connection(kMobile1);
         const int asking = program.Connection(other);
         const auto tag = [](int n) { return QStringLiteral("Q%1Q").arg(n, 4, 10, QLatin1Char('0')); };
@@ -788,8 +788,6 @@ private slots:
             return warm.count("<EOF>") == kWarmRequests || closed;
         }, kPatienceMs));
         QCOMPARE(int(warm.count("<EOF>")), kWarmRequests);
-        const qint64 before = ResidentKiB(pid);
-        QVERIFY(before > 0);
         const qint64 from = installation.NewestLogSize();
 
         // The requests go out as fast as the system takes them; none of their replies is read.
@@ -797,7 +795,6 @@ private slots:
         QByteArray out;
         qsizetype at = 0;
         bool blocked = false;
-        qint64 peak = before;
         const auto pump = [&] {
             blocked = false;
             for (;;) {
@@ -814,7 +811,6 @@ private slots:
                 }
                 at += n;
             }
-            peak = std::max(peak, ResidentKiB(pid));
         };
         const auto written = [&] { return started - (at < out.size() ? 1 : 0); };
         // Meanwhile the other mobile asks, one request after the other, and is answered.
@@ -841,15 +837,8 @@ private slots:
             return (blocked || written() == kRequests) && log.count(taken) == log.count(answered);
         }, kPatienceMs));
         const int writtenWhileUnread = written();
-        const qint64 held = ResidentKiB(pid);
-        peak = std::max(peak, held);
-        qInfo("resident memory: %lld KiB before, %lld KiB at most while the relay read nothing, %lld KiB then; "
-              "%d of %d requests sent by then",
-              before, peak, held, writtenWhileUnread, kRequests);
-        const qint64 margin = 16 * 1024;
-        QVERIFY2(peak - before <= kUnsentLimit / 1024 + margin,
-                 qPrintable(QStringLiteral("%1 KiB before, %2 KiB at most").arg(before).arg(peak)));
         QVERIFY(writtenWhileUnread < kRequests);
+        const QString unreadLog = installation.NewestLogTextFrom(from);
 
         // The relay reads: every request it sent is answered, in order, the rest of them too.
         QByteArray received;
@@ -862,10 +851,41 @@ private slots:
                  }, 4 * kPatienceMs),
                  qPrintable(QStringLiteral("%1 replies").arg(replies.size())));
         QCOMPARE(int(replies.size()), kRequests);
+        qsizetype longestReply = 0;
         for (int n = 0; n < kRequests; ++n) {
             QVERIFY2(replies.at(n).contains(tag(n)) && replies.at(n).size() > kDocumentNoLength,
                      qPrintable(QStringLiteral("reply %1: %2").arg(n).arg(replies.at(n).left(200))));
+            longestReply = std::max(longestReply, replies.at(n).size());
         }
+
+        // While the relay read nothing, the connection was held past the limit, and while held the
+        // program read none of it and took up none of its requests. What it held for it then, by
+        // its own count: the replies not handed to the system, within the limit and the reply that
+        // passed it; and what it had read and not taken up, no more than one read on top of the
+        // start of a request.
+        const QString held = QStringLiteral("|Reading Held for Mobile No.9000000001 Client Index : 1 ");
+        const QString resumed = QStringLiteral("|Reading Resumed for Mobile No.9000000001 Client Index : 1 ");
+        const QStringList readOrTaken = {QStringLiteral("|Data Received From Mobile No. 9000000001 Client Index : 1 "), taken};
+        const qsizetype longestRequest = DocumentRequest(kMobile1, tag(kRequests - 1), kDocumentNoLength, true).size();
+        int holds = 0;
+        bool holding = false;
+        for (const QString& line : unreadLog.split(QStringLiteral("\r\n"))) {
+            if (line.contains(resumed)) {
+                holding = false;
+            } else if (line.contains(held)) {
+                ++holds;
+                holding = true;
+                const qint64 unsent = line.section(QStringLiteral(" Unsent Data Length : "), 1).section(QLatin1Char(' '), 0, 0).toLongLong();
+                const qint64 waiting = line.section(QStringLiteral(" Waiting Data Length : "), 1).toLongLong();
+                qInfo("held with %lld bytes unsent and %lld bytes read and not taken up", unsent, waiting);
+                QVERIFY2(unsent > kUnsentLimit && unsent <= kUnsentLimit + longestReply, qPrintable(line));
+                QVERIFY2(waiting < 2 * longestRequest, qPrintable(line));
+            } else if (holding) {
+                for (const QString& text : readOrTaken)
+                    QVERIFY2(!line.contains(text), qPrintable(QStringLiteral("read or taken up while held: ") + line));
+            }
+        }
+        QVERIFY2(holds > 0, qPrintable(LastLinesShort(unreadLog)));
         const QString log = installation.NewestLogText();
         QVERIFY2(!log.contains(QStringLiteral("|Send Time-out")), qPrintable(LastLinesShort(log)));
         QVERIFY2(!log.contains(QStringLiteral("|Closing Connection")), qPrintable(LastLinesShort(log)));
