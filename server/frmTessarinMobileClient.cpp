@@ -7,7 +7,6 @@
 #include "clsClient.h"
 #include "clsSetup.h"
 #include "core/RuntimeError.h"
-#include "process/Memory.h"
 #include "process/OneCopyLock.h"
 #include "store/UserSettings.h"
 
@@ -709,10 +708,6 @@ void frmTessarinMobileClient::RequestLogMoved(bool moved)
 {
     if (m_unloaded)
         return;
-    if (moved && m_memoryReturnAfterLogMove && !Setup->RequestLogPending()) {
-        m_memoryReturnAfterLogMove = false;
-        platform::GiveBackFreedMemory();  // the rows of the replies dropped since (DropUntakenReply)
-    }
     if (moved) {
         ScheduleRequestLogFlush(kRequestLogDelay);  // those that came during the move
     } else if (Setup->RequestLogPending()) {

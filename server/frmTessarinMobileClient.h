@@ -274,7 +274,6 @@ private:
     class QTimer* m_requestLogTimer = nullptr;
     bool m_unloaded = false;
     bool m_memoryReturnQueued = false;  // readers that stall together give their memory back once
-    bool m_memoryReturnAfterLogMove = false;  // and again once the request log has moved their rows
     bool m_queryUnloadDone = false;
     bool m_closingFromOutside = false;
     bool m_exiting = false;  // work stops because the program ends

@@ -397,10 +397,6 @@ void frmTessarinMobileClient::DropUntakenReply(qint16 slot, const QString& why)
             m_memoryReturnQueued = false;
             platform::GiveBackFreedMemory();
         });
-    // The reply's row is moved into the table by the request log's own thread, which may do it
-    // after this (it lags behind on a busy machine): what the row took there is freed then, and
-    // given back once the request log has moved what waits.
-    m_memoryReturnAfterLogMove = true;
 }
 
 void frmTessarinMobileClient::TCPClient_ReadingHeld(qint16 Index)

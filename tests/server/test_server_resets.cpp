@@ -10,12 +10,9 @@
 #include <QCoreApplication>
 #include <QProcessEnvironment>
 #include <QElapsedTimer>
-#include <QScopeGuard>
 #include <QTest>
 
 #include <csignal>
-
-#include <sqlite3.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -341,18 +338,9 @@ private slots:
     // reply) and then never read: each reply that has made no progress for the receive time-out
     // is dropped. The connection is closed with a line that says so, the slot is freed (the
     // mobile logs in again), the memory the replies held is given back, and each request-log row
-    // keeps its reply as it was written. The memory comes back also when the request log's table
-    // takes the rows only after the drop (another program held it meanwhile): the request log
-    // frees what their rows took once it has moved them.
-    void clientsThatStopReadingAreDropped_data()
-    {
-        QTest::addColumn<bool>("tableHeld");
-        QTest::newRow("rows moved at once") << false;
-        QTest::newRow("rows moved after the drop") << true;
-    }
+    // keeps its reply as it was written.
     void clientsThatStopReadingAreDropped()
     {
-        QFETCH(bool, tableHeld);
         constexpr int kTimeoutMs = 5000;
         constexpr int kReaders = 4;
         constexpr qsizetype kDocumentNoLength = 3500000;
@@ -383,12 +371,6 @@ private slots:
         QVERIFY(before > 0);
 
         const qint64 from = installation.NewestLogSize();
-        sqlite3* holder = nullptr;
-        const auto closeHolder = qScopeGuard([&] { sqlite3_close(holder); });
-        if (tableHeld) {
-            QCOMPARE(sqlite3_open(qPrintable(installation.DataFolder() + QStringLiteral("/master.sqlite")), &holder), SQLITE_OK);
-            QCOMPARE(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-        }
         std::vector<int> readers;
         for (int n = 0; n < kReaders; ++n) {
             // A receive buffer as small as the system allows, so that a reply it does not read
@@ -438,12 +420,14 @@ private slots:
             ::close(fd);
         }
 
-        // The mobile logs in again.
+        // The mobile logs in again, and the memory comes back.
         QCOMPARE(Member(Exchange(program.port, QString::fromLatin1(login)), QStringLiteral("Status")), QStringLiteral("1"));
-        if (tableHeld) {
-            QVERIFY2(installation.RequestLogRows().size() == 2, "the request log's table took rows while another program held it");
-            QCOMPARE(sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
-        }
+        const qint64 slack = 6 * 1024;
+        qint64 after = 0;
+        QVERIFY2(QTest::qWaitFor([&] { return (after = ResidentKiB(pid)) <= before + slack; }, kPatienceMs),
+                 qPrintable(QStringLiteral("%1 KiB before, %2 KiB holding, %3 KiB after").arg(before).arg(holding).arg(after)));
+
+        qInfo("resident memory: %lld KiB before, %lld KiB holding the replies, %lld KiB after", before, holding, after);
 
         // Every request has its row, the dropped replies as they were written.
         QList<QStringList> rows;
@@ -455,13 +439,6 @@ private slots:
         }
         QCOMPARE(rows.at(2 + kReaders).at(0), QStringLiteral("Login"));
         QCOMPARE(rows.last().at(0), QStringLiteral("Login"));
-
-        // Once the rows are in the table, the memory the replies held has come back.
-        const qint64 slack = 6 * 1024;
-        qint64 after = 0;
-        QVERIFY2(QTest::qWaitFor([&] { return (after = ResidentKiB(pid)) <= before + slack; }, kPatienceMs),
-                 qPrintable(QStringLiteral("%1 KiB before, %2 KiB holding, %3 KiB after").arg(before).arg(holding).arg(after)));
-        qInfo("resident memory: %lld KiB before, %lld KiB holding the replies, %lld KiB after", before, holding, after);
     }
 
     // A reader on a slow link takes its reply a little at a time, and the system takes more of
