@@ -6,6 +6,7 @@
 #include "settings/clsSetup.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <array>
 
 using platform::JsonObject;
@@ -69,11 +70,19 @@ QByteArray clsClient::Answer(const JsonObject& pJSONObject)
     const QString action = pJSONObject.StringOf(QStringLiteral("Action"));
     const QString mobileNo = pJSONObject.StringOf(QStringLiteral("MobileNo"));
     const QString wanted = action.toUpper();
-    for (const Entry& entry : table)
-        if (QString::fromLatin1(entry.name).toUpper() == wanted)
-            return (this->*entry.handler)(pJSONObject);
-
-    return ReplyText(action, mobileNo, 0, QStringLiteral("Improper Action.")).toUtf8();
+    QByteArray reply;
+    const auto handler = std::find_if(table.cbegin(), table.cend(),
+                                      [&](const Entry& entry) { return QString::fromLatin1(entry.name).toUpper() == wanted; });
+    if (handler != table.cend())
+        reply = (this->*handler->handler)(pJSONObject);
+    else
+        reply = ReplyText(action, mobileNo, 0, QStringLiteral("Improper Action.")).toUtf8();
+    // The text is made into UTF-8 in room for three bytes a character. The reply then waits
+    // whole, in the connection's queue and in the request log's journal, until the peer and the
+    // table have taken it: held in that room, a reply the peer does not take at once costs three
+    // times its bytes.
+    reply.squeeze();
+    return reply;
 }
 
 QString clsClient::MakeJsonText(const QVariantList& pairs)

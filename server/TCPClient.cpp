@@ -437,6 +437,7 @@ bool TCPClient::SendData(qint16 index, const QByteArray& bytes)
     if (m_unsentLimit > 0 && !it->overLimit && socket->bytesToWrite() > m_unsentLimit) {
         it->overLimit = true;
         Hold(*it);
+        emit ReadingHeld(index);
     }
     return written == bytes.size();
 }
@@ -500,6 +501,18 @@ void TCPClient::LookAtSending(qint16 index)
         return;
     it->sendWatch->stop();
     emit SendStalled(index);
+}
+
+qint64 TCPClient::Unsent(qint16 index) const
+{
+    const auto it = m_sockets.constFind(index);
+    return it == m_sockets.constEnd() ? 0 : it->socket->bytesToWrite();
+}
+
+qint64 TCPClient::Unread(qint16 index) const
+{
+    const auto it = m_sockets.constFind(index);
+    return it == m_sockets.constEnd() || it->stoppedReading ? 0 : it->socket->bytesAvailable();
 }
 
 bool TCPClient::IsHeld(qint16 index) const

@@ -64,6 +64,10 @@ public:
     void SetUnsentLimit(qint64 bytes) { m_unsentLimit = bytes; }
     // Whether the element is not being read: it is past the limit, or sending is being finished.
     bool IsHeld(qint16 index) const;
+    // The bytes queued on the element that the system has not taken yet (what the limit counts),
+    // and those that arrived and have not been read.
+    qint64 Unsent(qint16 index) const;
+    qint64 Unread(qint16 index) const;
     // For the end of the program: no element is read again, and the send watch goes on until
     // each peer has taken all that was written to it (SendStalled when it takes nothing for the
     // send time-out). An element closed after its peer has taken all leaves no data unread
@@ -121,6 +125,8 @@ signals:
     void SendComplete(qint16 index);
     // Bytes queued on the element have waited the send time-out without the peer taking any.
     void SendStalled(qint16 index);
+    // The element has passed the unsent limit and is read no more until ReadingResumed.
+    void ReadingHeld(qint16 index);
     // The element, held past the unsent limit, has come back within it and is read again.
     void ReadingResumed(qint16 index);
     // The peer closed the connection (the element still exists).

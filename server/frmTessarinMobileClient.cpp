@@ -167,6 +167,7 @@ void frmTessarinMobileClient::BuildControls()
     m_tcp->SetSendTimeout(m_limits.nReceiveTimeoutMs);
     connect(m_tcp, &TCPClient::SendStalled, this, &frmTessarinMobileClient::TCPClient_SendStalled);
     m_tcp->SetUnsentLimit(m_limits.nMaxUnsentBytes);
+    connect(m_tcp, &TCPClient::ReadingHeld, this, &frmTessarinMobileClient::TCPClient_ReadingHeld);
     connect(m_tcp, &TCPClient::ReadingResumed, this, &frmTessarinMobileClient::TCPClient_ReadingResumed);
     connect(m_tcp, &TCPClient::CloseEvent, this, [this](qint16 index) {
         HandlingScope scope(this);

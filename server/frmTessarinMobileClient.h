@@ -163,6 +163,9 @@ private:
     void DropUntakenReply(qint16 slot, const QString& why);
     // A connection whose replies had passed the unsent limit takes up the requests that waited.
     void TCPClient_ReadingResumed(qint16 Index);
+    // A connection whose replies wait for its peer past the unsent limit is read no more: said
+    // with what the program holds for it then, as its reading resuming is.
+    void TCPClient_ReadingHeld(qint16 Index);
     void TCPClient_Error(qint16 Index, qint32 Number, const QString& Description);
     void TCPClient_Connect(qint16 Index);
     void ProcessReceived(qint16 slot);

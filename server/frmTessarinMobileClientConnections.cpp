@@ -399,11 +399,24 @@ void frmTessarinMobileClient::DropUntakenReply(qint16 slot, const QString& why)
         });
 }
 
+void frmTessarinMobileClient::TCPClient_ReadingHeld(qint16 Index)
+{
+    if (m_unloaded || Index <= 0 || !m_tcp->Exists(Index))
+        return;
+    // What it has sent and the program has not taken up yet waits with it.
+    ShowEvent(QStringLiteral("Reading Held for Mobile No.") + Shown(m_tcp->Tag(Index)) + QStringLiteral(" Client Index : ")
+              + QString::number(Index) + QStringLiteral(" Unsent Data Length : ") + QString::number(m_tcp->Unsent(Index))
+              + QStringLiteral(" Waiting Data Length : ")
+              + QString::number(ReceiveBuffers.value(Index).size() + m_tcp->Unread(Index)));
+}
+
 void frmTessarinMobileClient::TCPClient_ReadingResumed(qint16 Index)
 {
     if (m_unloaded || Index <= 0 || !m_tcp->Exists(Index))
         return;
     const qint16 slot = Index;
+    ShowEvent(QStringLiteral("Reading Resumed for Mobile No.") + Shown(m_tcp->Tag(slot)) + QStringLiteral(" Client Index : ")
+              + QString::number(slot) + QStringLiteral(" Unsent Data Length : ") + QString::number(m_tcp->Unsent(slot)));
     // A request still being processed takes the waiting ones up when it is done.
     if (ProcessingFlags.value(slot, false) || m_requestTaken.contains(slot) || ReceiveBuffers.value(slot).isEmpty())
         return;

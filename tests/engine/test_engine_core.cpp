@@ -104,6 +104,29 @@ private slots:
         QCOMPARE(Reply(request), reply);
     }
 
+    // A reply waits whole in the connection's queue and in the request log's journal until the
+    // peer and the table have taken it: it holds the room of its bytes, not the room its text
+    // could have needed in UTF-8 (three bytes a character), whichever path made it.
+    void replyHoldsTheRoomOfItsBytes_data()
+    {
+        QTest::addColumn<QString>("request");
+        const QString longText(1000000, QLatin1Char('7'));
+        QTest::newRow("improper action") << QStringLiteral("{\"Action\":\"Login2\",\"MobileNo\":\"%1\"}").arg(longText);
+        QTest::newRow("handler failure") << Request(QStringLiteral("CompanyList"), QStringLiteral("\"Note\":\"x\"")).replace(
+                                               QStringLiteral("9876543210"), longText);
+    }
+    void replyHoldsTheRoomOfItsBytes()
+    {
+        QFETCH(QString, request);
+        platform::JsonObject object;
+        object.Load(request);
+        clsClient client;
+        const QByteArray reply = client.Answer(object);
+        QVERIFY2(reply.size() > 1000000, reply.left(200).constData());
+        QVERIFY2(reply.capacity() <= reply.size() + 64,
+                 qPrintable(QStringLiteral("%1 bytes in room for %2").arg(reply.size()).arg(reply.capacity())));
+    }
+
     // --- reply builder ----------------------------------------------------------------------
 
     void makeJsonText_data()

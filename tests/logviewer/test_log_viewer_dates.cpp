@@ -91,16 +91,19 @@ bool ActivateWindow(WId window)
     return XDoTool({QStringLiteral("windowactivate"), QString::number(window)});
 }
 
-// Waits until the window manager has a window as the active one (its _NET_ACTIVE_WINDOW), as it
-// must before its Alt+Tab goes from that window to the one before it; false when it did not.
+// The window manager's active window (its _NET_ACTIVE_WINDOW); 0 when it has none or cannot
+// be asked.
+WId ActiveForTheWindowManager()
+{
+    QString active;
+    return XDoTool({QStringLiteral("getactivewindow")}, &active) ? active.toULongLong() : 0;
+}
+
+// Waits until the window manager has a window as the active one, as it must before its Alt+Tab
+// goes from that window to the one before it; false when it did not.
 bool ActiveForTheWindowManager(WId window)
 {
-    return QTest::qWaitFor(
-        [&] {
-            QString active;
-            return XDoTool({QStringLiteral("getactivewindow")}, &active) && active.toULongLong() == window;
-        },
-        kPatienceMs);
+    return QTest::qWaitFor([&] { return ActiveForTheWindowManager() == window; }, kPatienceMs);
 }
 
 // Whether the window manager's list of windows for Alt+Tab is on show.
@@ -123,26 +126,52 @@ QByteArray WindowManagerState()
            "; its list of windows " + (WindowListShown() ? "on show" : "not on show");
 }
 
-// The window manager's own Alt+Tab, pressed as the user presses it. Alt and Tab are held until
-// the window manager shows its list of windows, and so has taken the keyboard, and let go then,
-// which makes the next window of the list the active one; the switch is made when the list is
-// gone. The Alt comes to the active window first, as the user's does. Keys let go at once could
-// be let go before a busy window manager has taken the keyboard, and keys pressed while the last
-// switch's list is still on show would be taken into that switch. What went wrong, or empty.
-QByteArray AltTab()
+// The window manager's own Alt+Tab, pressed once as the user presses it. Alt and Tab are held
+// until the window manager shows its list of windows, and so has taken the keyboard, and let go
+// then, which makes the next window of the list the active one; the switch is made when the list
+// is gone. The Alt comes to the active window first, as the user's does. Keys let go at once
+// could be let go before a busy window manager has taken the keyboard, and keys pressed while the
+// last switch's list is still on show would be taken into that switch. What went wrong, or empty;
+// `listed` tells whether the list came.
+QByteArray PressAltTab(bool* listed)
 {
+    *listed = false;
     if (!QTest::qWaitFor([] { return !WindowListShown(); }, kPatienceMs))
         return "the window manager's list of windows stayed on show from the last switch";
     if (!XDoTool({QStringLiteral("keydown"), QStringLiteral("alt"), QStringLiteral("keydown"), QStringLiteral("Tab")}))
         return "xdotool did not press Alt+Tab";
-    const bool listed = QTest::qWaitFor(WindowListShown, kPatienceMs);
+    *listed = QTest::qWaitFor(WindowListShown, kPatienceMs);
     if (!XDoTool({QStringLiteral("keyup"), QStringLiteral("Tab"), QStringLiteral("keyup"), QStringLiteral("alt")}))
         return "xdotool did not let go of Alt+Tab";
-    if (!listed)
-        return "the window manager showed no list of windows for Alt+Tab";
     if (!QTest::qWaitFor([] { return !WindowListShown(); }, kPatienceMs))
         return "the window manager's list of windows stayed on show after Alt+Tab was let go";
     return {};
+}
+
+// The window manager's own Alt+Tab from its active window `from` to the window `to`, pressed
+// until the window manager has made `to` the active one: a busy window manager can miss the
+// keys, or end the switch where it began, and what is tested is what the log window does across
+// the switch. The keys go again only once the window manager has kept `from` as its active window
+// for the whole patience after the last press, so that a switch it makes late is never undone by
+// the next. What went wrong, or empty.
+QByteArray AltTab(WId from, WId to)
+{
+    constexpr int kPresses = 3;
+    QByteArray missed;
+    for (int press = 1; press <= kPresses; ++press) {
+        bool listed = false;
+        if (const QByteArray failed = PressAltTab(&listed); !failed.isEmpty())
+            return failed;
+        WId active = 0;
+        if (QTest::qWaitFor([&] { return (active = ActiveForTheWindowManager()) != from; }, kPatienceMs)) {
+            if (active == to)
+                return {};
+            return "Alt+Tab made window " + QByteArray::number(active) + " the active one instead of " + QByteArray::number(to);
+        }
+        missed += (missed.isEmpty() ? "" : ", ") + QByteArray(listed ? "the list of windows came" : "no list of windows came");
+    }
+    return "the window manager kept window " + QByteArray::number(from) + " as its active one after Alt+Tab was pressed "
+           + QByteArray::number(kPresses) + " times (" + missed + ")";
 }
 
 // Another program's window on the display, in a corner the log window leaves free: an
@@ -1575,7 +1604,7 @@ private slots:
 
         // Away: the other window becomes the active one.
         if (altTab) {
-            const QByteArray failed = AltTab();
+            const QByteArray failed = AltTab(window().winId(), other);
             QVERIFY2(failed.isEmpty(), failed.constData());
         } else {
             QVERIFY(ClickWindow(other));
@@ -1593,7 +1622,7 @@ private slots:
 
         // Back: the window made active again.
         if (altTab) {
-            const QByteArray failed = AltTab();
+            const QByteArray failed = AltTab(other, window().winId());
             QVERIFY2(failed.isEmpty(), failed.constData());
         } else {
             QVERIFY(ActivateWindow(window().winId()));

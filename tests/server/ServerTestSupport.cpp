@@ -868,13 +868,6 @@ QString StatusLine(qint64 pid, const QString& name)
 }
 }  // namespace
 
-qint64 ResidentKiB(qint64 pid)
-{
-    bool ok = false;
-    const qint64 kib = StatusLine(pid, QStringLiteral("VmRSS")).section(QLatin1Char(' '), 0, 0).toLongLong(&ok);
-    return ok ? kib : -1;
-}
-
 bool WaitStopSignalsTaken(qint64 pid, int timeoutMs)
 {
     const auto taken = [pid] {

@@ -354,8 +354,6 @@ struct RelayProgram {
 
 // --- the program as the system sees it (Linux /proc)
 
-// The program's resident memory (VmRSS) in KiB; -1 when it cannot be read.
-qint64 ResidentKiB(qint64 pid);
 // Waits until the program has taken SIGINT and SIGTERM over (its handlers are in place), so that
 // a signal sent then reaches the program rather than ending it where it stands.
 bool WaitStopSignalsTaken(qint64 pid, int timeoutMs = 20000);

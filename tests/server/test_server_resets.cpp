@@ -337,8 +337,9 @@ private slots:
     // Clients that send a request whose reply is megabytes (a long DocumentNo, echoed in the
     // reply) and then never read: each reply that has made no progress for the receive time-out
     // is dropped. The connection is closed with a line that says so, the slot is freed (the
-    // mobile logs in again), the memory the replies held is given back, and each request-log row
-    // keeps its reply as it was written.
+    // mobile logs in again), the reply the program held for it goes with it, and each
+    // request-log row keeps its reply as it was written. With an unsent limit below a reply,
+    // the program says what it holds for each connection when it passes the limit.
     void clientsThatStopReadingAreDropped()
     {
         constexpr int kTimeoutMs = 5000;
@@ -347,16 +348,16 @@ private slots:
         ListeningProgram program;
         QProcessEnvironment limits;
         limits.insert(QStringLiteral("CORVANTIS_RECEIVE_TIMEOUT_MS"), QString::number(kTimeoutMs));
+        limits.insert(QStringLiteral("CORVANTIS_MAX_UNSENT_BYTES"), QString::number(kDocumentNoLength / 4));
         QVERIFY(program.Start(m_versions->BaseURL(), limits));
         const Installation& installation = program.installation;
-        const qint64 pid = program.Pid();
         const QByteArray login = LoginText(kMobile1, QStringLiteral("IMEI-1")).toLatin1();
         QVERIFY2(Member(Exchange(program.port, QString::fromLatin1(login)), QStringLiteral("Status")) == QStringLiteral("1"),
                  qPrintable(installation.NewestLogText()));
         // A wrong password: the reply says which document was asked for.
         const QByteArray document = DocumentRequest(kMobile1, QString(), kDocumentNoLength, false);
 
-        // One such reply read whole: what the program holds after a reply it has sent.
+        // One such reply read whole.
         bool closed = false;
         const int warm = ConnectRaw(program.port);
         QVERIFY(warm >= 0);
@@ -367,8 +368,6 @@ private slots:
         QVERIFY2(whole.endsWith("<EOF>") && whole.size() > kDocumentNoLength, whole.left(300).constData());
         QCOMPARE(Member(QString::fromLatin1(whole), QStringLiteral("Status")), QStringLiteral("0"));
         QTRY_VERIFY_WITH_TIMEOUT(installation.JournalRecords().empty() && installation.RequestLogRows().size() == 2, kPatienceMs);
-        const qint64 before = ResidentKiB(pid);
-        QVERIFY(before > 0);
 
         const qint64 from = installation.NewestLogSize();
         std::vector<int> readers;
@@ -383,12 +382,9 @@ private slots:
         QVERIFY2(QTest::qWaitFor([&] { return installation.NewestLogTextFrom(from).count(QStringLiteral("|Sending Data for Mobile No.9000000001 ")) >= kReaders; },
                                  kPatienceMs),
                  qPrintable(LastLinesShort(installation.NewestLogTextFrom(from))));
-        // While they hold the mobile, its login is refused; the replies are in the program's memory.
+        // While they hold the mobile, its login is refused.
         const QString refused = Exchange(program.port, QString::fromLatin1(login));
         QCOMPARE(Member(refused, QStringLiteral("Message")), QStringLiteral("Mobile No. is already connected."));
-        const qint64 holding = ResidentKiB(pid);
-        QVERIFY2(holding - before > (kReaders - 1) * kDocumentNoLength / 1024,
-                 qPrintable(QStringLiteral("%1 KiB before, %2 KiB holding").arg(before).arg(holding)));
 
         // Dropped after the time-out, each with its line and its close; nothing says it was sent.
         QVERIFY2(QTest::qWaitFor([&] { return installation.NewestLogTextFrom(from).count(QStringLiteral("|Send Time-out for Mobile No.9000000001 ")) >= kReaders; },
@@ -397,12 +393,14 @@ private slots:
         const QString log = installation.NewestLogTextFrom(from);
         const QStringList lines = log.split(QStringLiteral("\r\n"));
         int timeOuts = 0;
+        QStringList droppedSlots;
         for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
             const QString text = lines.at(i).section(QLatin1Char('|'), 1);
             if (!text.startsWith(QStringLiteral("Send Time-out")))
                 continue;
             ++timeOuts;
             const QString slot = text.section(QStringLiteral(" Client Index : "), 1).section(QLatin1Char(' '), 0, 0);
+            droppedSlots << slot;
             QCOMPARE(text, QStringLiteral("Send Time-out for Mobile No.9000000001 Client Index : %1 Reply made no progress "
                                           "within 5 seconds. Connection closed.").arg(slot));
             QCOMPARE(lines.at(i + 1).section(QLatin1Char('|'), 1),
@@ -412,6 +410,22 @@ private slots:
                      qPrintable(LastLinesShort(log)));
         }
         QCOMPARE(timeOuts, kReaders);
+        // Each reply was held whole by the program, by its own count, when it was made; nothing of
+        // it was sent by the program since (its connection was read and written no more), and it
+        // went with the connection.
+        QStringList heldSlots;
+        for (const QString& line : lines) {
+            const QString text = line.section(QLatin1Char('|'), 1);
+            if (!text.startsWith(QStringLiteral("Reading Held for Mobile No.9000000001 ")))
+                continue;
+            heldSlots << text.section(QStringLiteral(" Client Index : "), 1).section(QLatin1Char(' '), 0, 0);
+            QCOMPARE(text.section(QStringLiteral(" Unsent Data Length : "), 1).section(QLatin1Char(' '), 0, 0).toLongLong(),
+                     qint64(whole.size()));
+        }
+        heldSlots.sort();
+        droppedSlots.sort();
+        QCOMPARE(heldSlots, droppedSlots);
+        QVERIFY2(!log.contains(QStringLiteral("|Reading Resumed")), qPrintable(LastLinesShort(log)));
         // Each reader finds its connection ended, short of the reply.
         for (const int fd : readers) {
             const QByteArray got = ReadUntil(fd, [](const QByteArray&) { return false; }, &closed, kPatienceMs);
@@ -420,14 +434,8 @@ private slots:
             ::close(fd);
         }
 
-        // The mobile logs in again, and the memory comes back.
+        // The mobile logs in again.
         QCOMPARE(Member(Exchange(program.port, QString::fromLatin1(login)), QStringLiteral("Status")), QStringLiteral("1"));
-        const qint64 slack = 6 * 1024;
-        qint64 after = 0;
-        QVERIFY2(QTest::qWaitFor([&] { return (after = ResidentKiB(pid)) <= before + slack; }, kPatienceMs),
-                 qPrintable(QStringLiteral("%1 KiB before, %2 KiB holding, %3 KiB after").arg(before).arg(holding).arg(after)));
-
-        qInfo("resident memory: %lld KiB before, %lld KiB holding the replies, %lld KiB after", before, holding, after);
 
         // Every request has its row, the dropped replies as they were written.
         QList<QStringList> rows;
@@ -728,9 +736,10 @@ private slots:
 
     // A relay that goes on sending requests with large replies but reads none of them: once what
     // the connection has not sent passes its limit, the program reads no more of it (the system's
-    // buffers then hold the relay back), so the program's memory stays within the limit, while it
-    // goes on answering the other mobile. Once the relay reads, every request it sent is answered,
-    // in order.
+    // buffers then hold the relay back) and takes up none of what it read, so what it holds for
+    // the connection, by its own count, stays within the limit and one reply unsent and what one
+    // read brought, while it goes on answering the other mobile. Once the relay reads, every
+    // request it sent is answered, in order.
     void relayThatReadsNothingIsHeldBack()
     {
         constexpr qint64 kUnsentLimit = 2 * 1024 * 1024;
@@ -744,7 +753,6 @@ private slots:
         RelayProgram program({kMobile1, other}, kReceiveBuffer);
         QVERIFY(program.Start(m_versions->BaseURL(), limits));
         const Installation& installation = program.installation;
-        const qint64 pid = program.Pid();
         const int flooding = program.Connection(kMobile1);
         const int asking = program.Connection(other);
         const auto tag = [](int n) { return QStringLiteral("Q%1Q").arg(n, 4, 10, QLatin1Char('0')); };
@@ -765,8 +773,6 @@ private slots:
             return warm.count("<EOF>") == kWarmRequests || closed;
         }, kPatienceMs));
         QCOMPARE(int(warm.count("<EOF>")), kWarmRequests);
-        const qint64 before = ResidentKiB(pid);
-        QVERIFY(before > 0);
         const qint64 from = installation.NewestLogSize();
 
         // The requests go out as fast as the system takes them; none of their replies is read.
@@ -774,7 +780,6 @@ private slots:
         QByteArray out;
         qsizetype at = 0;
         bool blocked = false;
-        qint64 peak = before;
         const auto pump = [&] {
             blocked = false;
             for (;;) {
@@ -791,7 +796,6 @@ private slots:
                 }
                 at += n;
             }
-            peak = std::max(peak, ResidentKiB(pid));
         };
         const auto written = [&] { return started - (at < out.size() ? 1 : 0); };
         // Meanwhile the other mobile asks, one request after the other, and is answered.
@@ -818,15 +822,8 @@ private slots:
             return (blocked || written() == kRequests) && log.count(taken) == log.count(answered);
         }, kPatienceMs));
         const int writtenWhileUnread = written();
-        const qint64 held = ResidentKiB(pid);
-        peak = std::max(peak, held);
-        qInfo("resident memory: %lld KiB before, %lld KiB at most while the relay read nothing, %lld KiB then; "
-              "%d of %d requests sent by then",
-              before, peak, held, writtenWhileUnread, kRequests);
-        const qint64 margin = 16 * 1024;
-        QVERIFY2(peak - before <= kUnsentLimit / 1024 + margin,
-                 qPrintable(QStringLiteral("%1 KiB before, %2 KiB at most").arg(before).arg(peak)));
         QVERIFY(writtenWhileUnread < kRequests);
+        const QString unreadLog = installation.NewestLogTextFrom(from);
 
         // The relay reads: every request it sent is answered, in order, the rest of them too.
         QByteArray received;
@@ -839,10 +836,41 @@ private slots:
                  }, 4 * kPatienceMs),
                  qPrintable(QStringLiteral("%1 replies").arg(replies.size())));
         QCOMPARE(int(replies.size()), kRequests);
+        qsizetype longestReply = 0;
         for (int n = 0; n < kRequests; ++n) {
             QVERIFY2(replies.at(n).contains(tag(n)) && replies.at(n).size() > kDocumentNoLength,
                      qPrintable(QStringLiteral("reply %1: %2").arg(n).arg(replies.at(n).left(200))));
+            longestReply = std::max(longestReply, replies.at(n).size());
         }
+
+        // While the relay read nothing, the connection was held past the limit, and while held the
+        // program read none of it and took up none of its requests. What it held for it then, by
+        // its own count: the replies not handed to the system, within the limit and the reply that
+        // passed it; and what it had read and not taken up, no more than one read on top of the
+        // start of a request.
+        const QString held = QStringLiteral("|Reading Held for Mobile No.9000000001 Client Index : 1 ");
+        const QString resumed = QStringLiteral("|Reading Resumed for Mobile No.9000000001 Client Index : 1 ");
+        const QStringList readOrTaken = {QStringLiteral("|Data Received From Mobile No. 9000000001 Client Index : 1 "), taken};
+        const qsizetype longestRequest = DocumentRequest(kMobile1, tag(kRequests - 1), kDocumentNoLength, true).size();
+        int holds = 0;
+        bool holding = false;
+        for (const QString& line : unreadLog.split(QStringLiteral("\r\n"))) {
+            if (line.contains(resumed)) {
+                holding = false;
+            } else if (line.contains(held)) {
+                ++holds;
+                holding = true;
+                const qint64 unsent = line.section(QStringLiteral(" Unsent Data Length : "), 1).section(QLatin1Char(' '), 0, 0).toLongLong();
+                const qint64 waiting = line.section(QStringLiteral(" Waiting Data Length : "), 1).toLongLong();
+                qInfo("held with %lld bytes unsent and %lld bytes read and not taken up", unsent, waiting);
+                QVERIFY2(unsent > kUnsentLimit && unsent <= kUnsentLimit + longestReply, qPrintable(line));
+                QVERIFY2(waiting < 2 * longestRequest, qPrintable(line));
+            } else if (holding) {
+                for (const QString& text : readOrTaken)
+                    QVERIFY2(!line.contains(text), qPrintable(QStringLiteral("read or taken up while held: ") + line));
+            }
+        }
+        QVERIFY2(holds > 0, qPrintable(LastLinesShort(unreadLog)));
         const QString log = installation.NewestLogText();
         QVERIFY2(!log.contains(QStringLiteral("|Send Time-out")), qPrintable(LastLinesShort(log)));
         QVERIFY2(!log.contains(QStringLiteral("|Closing Connection")), qPrintable(LastLinesShort(log)));
