@@ -7,7 +7,10 @@
 // for Login, and for CompanyList with 1 and with 12 companies.
 //
 // With --flush-delay MS every server it starts flushes its files that much later (a busy hard disk
-// or network storage): fsync and fdatasync wait first in a shim loaded with LD_PRELOAD.
+// or network storage): fsync and fdatasync wait first in a shim loaded with LD_PRELOAD. With
+// --journal-lag the shim records the program's writes to its request-log journal and the
+// journal's flushes, and the benchmark prints how long after its write each record was on the
+// disk (the end of the first flush begun after it): a tenth of a second and the flush's own time.
 //
 // With --soak N it only sends N Login requests (8 clients; --soak-action CompanyList: CompanyList
 // requests) to the program and prints its resident memory as the count passes 10,000, 25,000,
@@ -15,6 +18,7 @@
 #include "ServerBench.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -111,6 +115,61 @@ int Soak(const QString& binary, qint64 total, bool login)
     return failures == 0 ? 0 : 1;
 }
 
+// From the shim's record of the calls ("<seconds> <thread> <event> <path> <detail>"): for each
+// write to a journal, the milliseconds until the end of the first flush of that journal begun
+// after it; a write that no flush followed counts as never flushed.
+void PrintJournalLag(const QString& callsFile)
+{
+    QFile file(callsFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::printf("journal lag: no record of the calls\n");
+        return;
+    }
+    struct Flush {
+        double begin = 0, end = -1;
+    };
+    std::map<QString, std::vector<double>> writes;  // journal -> when each write ended
+    std::map<QString, std::vector<Flush>> flushes;
+    std::map<QString, Flush*> open;  // thread -> its flush under way
+    for (const QByteArray& bytes : file.readAll().split('\n')) {
+        const QStringList fields = QString::fromUtf8(bytes).split(QLatin1Char(' '));
+        if (fields.size() < 5 || !fields.at(3).endsWith(QStringLiteral("/RequestLog.journal")))
+            continue;
+        const double at = fields.at(0).toDouble();
+        const QString& event = fields.at(2);
+        if (event == QStringLiteral("write")) {
+            writes[fields.at(3)].push_back(at);
+        } else if (event == QStringLiteral("begin")) {
+            flushes[fields.at(3)].push_back({at, -1});
+            open[fields.at(1)] = &flushes[fields.at(3)].back();
+        } else if (event == QStringLiteral("end") && open.count(fields.at(1))) {
+            open[fields.at(1)]->end = at;
+            open.erase(fields.at(1));
+        }
+    }
+    std::vector<double> lags;
+    std::size_t never = 0;
+    for (const auto& [journal, times] : writes) {
+        const std::vector<Flush>& made = flushes[journal];
+        for (const double written : times) {
+            double done = -1;
+            for (const Flush& flush : made)
+                if (flush.begin >= written && flush.end >= 0 && (done < 0 || flush.end < done))
+                    done = flush.end;
+            if (done < 0)
+                ++never;
+            else
+                lags.push_back((done - written) * 1000);
+        }
+    }
+    if (lags.empty()) {
+        std::printf("journal lag: no journal write was flushed (%zu writes)\n", never);
+        return;
+    }
+    std::printf("journal lag: %zu writes on the disk after p50 %.1f ms, p99 %.1f ms, max %.1f ms; %zu never flushed\n",
+                lags.size(), Percentile(lags, 50), Percentile(lags, 99), *std::max_element(lags.begin(), lags.end()), never);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -137,8 +196,16 @@ int main(int argc, char** argv)
                                               QStringLiteral("Every flush of the servers started (fsync, fdatasync) waits "
                                                              "this long first, as on a busy disk."),
                                               QStringLiteral("ms"));
-    parser.addOptions({secondsOption, binaryOption, clientsOption, soakOption, soakActionOption, flushDelayOption});
+    const QCommandLineOption journalLagOption(QStringLiteral("journal-lag"),
+                                              QStringLiteral("Print how long after its write each record of the program's "
+                                                             "request-log journal was on the disk."));
+    parser.addOptions({secondsOption, binaryOption, clientsOption, soakOption, soakActionOption, flushDelayOption, journalLagOption});
     parser.process(app);
+    QTemporaryDir callRecord;
+    if (parser.isSet(journalLagOption)) {
+        qputenv("CORVANTIS_FLUSH_LOG", callRecord.filePath(QStringLiteral("calls.txt")).toLocal8Bit());
+        qputenv("LD_PRELOAD", QByteArrayLiteral(CORVANTIS_FLUSH_SHIM));
+    }
     if (parser.isSet(flushDelayOption)) {
         if (parser.value(flushDelayOption).toInt() <= 0) {
             std::fprintf(stderr, "--flush-delay takes a number of milliseconds\n");
@@ -213,5 +280,7 @@ int main(int argc, char** argv)
         for (int clients : clientCounts)
             Measure("Corvantis CompanyList x12", twelve.process.processId(), twelve.port, clients, false, seconds, floor[clients]);
     }
+    if (parser.isSet(journalLagOption))
+        PrintJournalLag(callRecord.filePath(QStringLiteral("calls.txt")));
     return 0;
 }
