@@ -313,17 +313,21 @@ private slots:
     // request-log move: the old file's write-ahead log, holding the rows that came after the
     // copy, is still at the name. The next start opens the copy without it: the copy's rows and
     // no more, whole, and the log set aside beside it (kept, under a name of its own), which the
-    // program says. A shell that still has the old file open at the start keeps the copy waiting
-    // until it lets go, as while the server runs.
+    // program says. So too when the viewer is the first program started. A shell that still has
+    // the old file open at the start keeps the copy waiting until it lets go, as while the server
+    // runs.
     void killedWithTheOldFilesLogAtTheName_data()
     {
-        QTest::addColumn<bool>("held");  // a shell has the old file open through the kill and the start
-        QTest::newRow("killed after the swap") << false;
-        QTest::newRow("killed after the swap, a shell holding the old file") << true;
+        QTest::addColumn<bool>("held");    // a shell has the old file open through the kill and the start
+        QTest::addColumn<bool>("viewer");  // the viewer is started first
+        QTest::newRow("killed after the swap") << false << false;
+        QTest::newRow("killed after the swap, the viewer started first") << false << true;
+        QTest::newRow("killed after the swap, a shell holding the old file") << true << false;
     }
     void killedWithTheOldFilesLogAtTheName()
     {
         QFETCH(bool, held);
+        QFETCH(bool, viewer);
         ListeningProgram program;
         QTemporaryDir aside;
         const QString put = aside.filePath(QStringLiteral("put.sqlite"));
@@ -361,6 +365,18 @@ private slots:
             QCOMPARE(shell.Ask(QStringLiteral("SELECT count(*) > %1 FROM TessarinMobileLog;").arg(copied)), QStringLiteral("1"));
             QVERIFY(shell.Close());
         }
+        ServerProcess first(installation, QStringLiteral(LODREVIN_BINARY), QStringLiteral("Lodrevin"));
+        ServerProcess& setting = viewer ? first : program.server;
+        if (viewer) {
+            QVERIFY(first.Start(m_versions->BaseURL()));
+            QTest::qWaitFor([&] { return first.Output().contains(QStringLiteral("is set aside as"))
+                                         || first.Process().state() == QProcess::NotRunning; }, kPatienceMs);
+            QVERIFY2(first.Output().contains(QStringLiteral("is set aside as")) && first.Process().state() == QProcess::Running,
+                     qPrintable(first.Output()));
+            QCOMPARE(::kill(static_cast<pid_t>(first.Process().processId()), SIGTERM), 0);
+            QVERIFY(first.Process().waitForFinished(kPatienceMs));
+            QCOMPARE(first.Process().exitCode(), 0);
+        }
         QVERIFY2(program.Start(m_versions->BaseURL()), qPrintable(program.server.Output()));
         // A request answered now lands in the copy.
         QCOMPARE(Member(Exchange(program.port, LoginText(kMobile1, kIMEI1)), QStringLiteral("Status")), QStringLiteral("1"));
@@ -383,9 +399,9 @@ private slots:
             QCOMPARE(QFileInfo(walAside).size(), walSize);
         const QString said = QStringLiteral("\"%1\", left by the database file that was at \"%2\" before, is set aside as \"%3\".")
                                  .arg(wal, file, walAside);
-        QVERIFY2(program.server.Output().contains(said), qPrintable(program.server.Output()));
+        QVERIFY2(setting.Output().contains(said), qPrintable(setting.Output()));
         if (!held)
-            QVERIFY2(!program.server.Output().contains(QStringLiteral("Message box: ")), qPrintable(program.server.Output()));
+            QVERIFY2(!setting.Output().contains(QStringLiteral("Message box: ")), qPrintable(setting.Output()));
     }
 
     // What a kill -9 leaves is still read at the next start: the write-ahead log at the name is
