@@ -254,10 +254,10 @@ bool InWalMode(const QString& path)
     return read && versions[0] == 2 && versions[1] == 2;
 }
 
-// The database's folder, open and locked against the programs here that look at the note and
-// what lies at the name at the same time (another one could set aside a log this one has just
-// begun to use); others are not held up for long. Not locked where the folder's file system
-// does not lock (the look is made all the same).
+// The database's folder, open, and locked (flock) so that no two of these programs look at a
+// note and at what lies at the name at once: one could set aside a log the other has just begun
+// to use. Each holds it for a moment. Where the folder's file system does not lock, the look is
+// made all the same.
 class FolderLock {
 public:
     explicit FolderLock(const QString& path)
@@ -284,11 +284,12 @@ private:
 // smallest page.
 constexpr qint64 kLeastLogWithChanges = 32 + 24 + 512;
 
-// The write-ahead log and index at `path` where the note names another file than the one at
-// the name (`current`), nothing here having that open: set aside as a program that ends sets
-// aside what a file it had open left (removed when the log holds no change). What another
-// program uses is left as it is: a program that has the file at the name open uses them for
-// it; otherwise the file is not opened. Throws when the file must not be opened.
+// The write-ahead log and index at `path` when the note names another file than the one at
+// the name, nothing here having that open: set aside as a program that ends sets aside what a
+// file it had open left (removed when the log holds no change). What another program uses is
+// left as it is: a program that has the file at the name open uses them for it (SQLite holds a
+// lock on a database file for as long as it uses its index); otherwise the file is not opened
+// until that program lets go. Throws when the file must not be opened.
 void SetAsideForeignLog(const QString& path)
 {
     const QString walPath = WalOf(path);
@@ -297,10 +298,13 @@ void SetAsideForeignLog(const QString& path)
     const FileState index = StateOf(indexPath);
     if (!wal.exists && !index.exists)
         return;
-    if (index.exists && LockedElsewhere(indexPath, kIndexInUseByte, 1)) {
-        if (!LockedElsewhere(path, 0, 0))
+    const auto indexInUse = [&] { return index.exists && LockedElsewhere(indexPath, kIndexInUseByte, 1); };
+    // Asked again after the file: a program that let go of both meanwhile holds nothing.
+    if (indexInUse()) {
+        if (LockedElsewhere(path, 0, 0))
+            return;
+        if (indexInUse())
             HeldElsewhere(path);
-        return;
     }
     const bool spent = !wal.exists || wal.size < kLeastLogWithChanges;
     const QString stamp = Stamp();
