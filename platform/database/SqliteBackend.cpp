@@ -1263,7 +1263,7 @@ std::unique_ptr<Backend> OpenSqlite(const QString& folder, const QString& databa
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     const QString path = QFileInfo(file.second).absoluteFilePath();
     // Never through what a file that was at this name before left there.
-    std::unique_ptr<sqlite::FileHold> hold = sqlite::ClaimFile(path);
+    std::unique_ptr<sqlite::FileHold> hold = sqlite::ClaimFile(path, master);
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -1331,6 +1331,8 @@ void CreateSqliteMaster(const QString& folder)
                                                     .arg(QDir::toNativeSeparators(path), text));
     }
     sqlite3_close_v2(db);
+    // The file made is noted as the one its write-ahead log belongs to by claiming it once made.
+    sqlite::ClaimFile(path, true);
 }
 
 }  // namespace platform::db

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QSaveFile>
 
 #include <array>
 #include <cerrno>
@@ -13,9 +14,11 @@
 #include <ctime>
 #include <list>
 #include <mutex>
+#include <optional>
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,19 +44,32 @@ struct FileState {
     qint64 modifiedNs = 0;
 };
 
+// What the system says of the file `path` names, or (`path` empty) of the open descriptor `at`.
+bool Look(int at, const char* path, struct statx* info)
+{
+    return ::statx(at, path, *path ? 0 : AT_EMPTY_PATH, STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BTIME, info) == 0;
+}
+
+FileId IdOf(const struct statx& info)
+{
+    FileId id;
+    id.device = (quint64(info.stx_dev_major) << 32) | info.stx_dev_minor;
+    id.inode = info.stx_ino;
+    if (info.stx_mask & STATX_BTIME) {
+        id.bornSeconds = info.stx_btime.tv_sec;
+        id.bornNanoseconds = info.stx_btime.tv_nsec;
+    }
+    return id;
+}
+
 FileState StateOf(const char* path)
 {
     FileState state;
     struct statx info {};
-    if (::statx(AT_FDCWD, path, 0, STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BTIME, &info) != 0)
+    if (!Look(AT_FDCWD, path, &info))
         return state;
     state.exists = true;
-    state.id.device = (quint64(info.stx_dev_major) << 32) | info.stx_dev_minor;
-    state.id.inode = info.stx_ino;
-    if (info.stx_mask & STATX_BTIME) {
-        state.id.bornSeconds = info.stx_btime.tv_sec;
-        state.id.bornNanoseconds = info.stx_btime.tv_nsec;
-    }
+    state.id = IdOf(info);
     state.size = static_cast<qint64>(info.stx_size);
     state.modifiedNs = info.stx_mtime.tv_sec * 1000000000LL + info.stx_mtime.tv_nsec;
     return state;
@@ -115,6 +131,218 @@ QString Shown(const QString& path)
            + Shown(IndexOf(path)) + QStringLiteral("); it is opened once that program has closed it."));
 }
 
+// Qt's own date and time may be gone by the time a program ends: the C library's.
+QString Stamp()
+{
+    char text[32] = "";
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    if (::localtime_r(&now, &local))
+        std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return QString::fromLatin1(text);
+}
+
+// Moves `path`, which the database file that was at `database` before left there, out of the
+// way under a name of its own beside it (`stamp` and, should that be taken, a number), and says
+// so on standard error. What went wrong ("" when it was moved).
+QString SetAside(const QString& path, const QString& database, const QString& stamp)
+{
+    QString aside = path + QStringLiteral(".replaced-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = path + QStringLiteral(".replaced-") + stamp + QLatin1Char('-') + QString::number(n);
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    std::fprintf(stderr, "%s, left by the database file that was at %s before, is set aside as %s.\n", qPrintable(Shown(path)),
+                 qPrintable(Shown(database)), qPrintable(Shown(aside)));
+    return {};
+}
+
+// --- which file the write-ahead log at a database's name belongs to
+//
+// SQLite takes the write-ahead log and index at a database's name for the file's own. A
+// program that ends outright (kill -9, a crash, a power loss) while the name leads to another
+// file than the one it had open leaves that file's log at the name, and the next program to
+// open the file there would write the other file's changes into it. So beside a database file in
+// WAL mode lies a note ("<file>-walowner") naming the file, by the identity the system gives
+// it, written before SQLite opens the file (and so before its log can hold anything) and on the
+// disk before it returns. A log found at the name while the note names another file belongs to
+// that file and is set aside; one whose note names the file at the name is its own, and SQLite
+// reads it as ever. The note names itself too: one copied with its folder (whose files are all
+// new ones) speaks for nothing there, and the folder's files are read as they are, as they are
+// where there is no note (a folder of an earlier version, a log made by another program).
+
+QString NoteOf(const QString& path)
+{
+    return path + QStringLiteral("-walowner");
+}
+
+QByteArray NoteLine(const char* what, const FileId& id)
+{
+    return QByteArray(what) + ' ' + QByteArray::number(id.device) + ' ' + QByteArray::number(id.inode) + ' '
+        + QByteArray::number(id.bornSeconds) + ' ' + QByteArray::number(id.bornNanoseconds) + '\n';
+}
+
+std::optional<FileId> NoteField(const QList<QByteArray>& lines, const QByteArray& what)
+{
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() != 5 || words[0] != what)
+            continue;
+        FileId id;
+        bool ok[4] = {};
+        id.device = words[1].toULongLong(&ok[0]);
+        id.inode = words[2].toULongLong(&ok[1]);
+        id.bornSeconds = words[3].toLongLong(&ok[2]);
+        id.bornNanoseconds = words[4].toUInt(&ok[3]);
+        if (ok[0] && ok[1] && ok[2] && ok[3])
+            return id;
+    }
+    return std::nullopt;
+}
+
+// The note beside a database: whether there is one, and the file it names when it is one
+// written there (not a copy, nor anything else of that name).
+struct Note {
+    bool there = false;
+    std::optional<FileId> file;
+};
+
+Note ReadNote(const QString& path)
+{
+    Note note;
+    const int fd = ::open(QFile::encodeName(NoteOf(path)).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return note;
+    note.there = true;
+    struct statx info {};
+    char text[512];
+    const ssize_t length = Look(fd, "", &info) ? ::pread(fd, text, sizeof text, 0) : -1;
+    ::close(fd);
+    if (length <= 0)
+        return note;
+    const QList<QByteArray> lines = QByteArray(text, length).split('\n');
+    if (NoteField(lines, "note") == IdOf(info))
+        note.file = NoteField(lines, "file");
+    return note;
+}
+
+// Writes the note naming `file` in place of whatever is there, whole or not at all, and on the
+// disk when it returns true; `folder` is the database's folder, open.
+bool WriteNote(const QString& path, const FileId& file, int folder)
+{
+    QSaveFile note(NoteOf(path));
+    struct statx self {};
+    if (!note.open(QIODevice::WriteOnly) || !Look(note.handle(), "", &self))
+        return false;
+    note.write("# The write-ahead log and index at this database's name (\"-wal\", \"-shm\") belong to the file below.\n"
+               + NoteLine("file", file) + NoteLine("note", IdOf(self)));
+    // The note is put in place whole, its content on the disk first; the folder's entry follows.
+    return note.commit() && ::fsync(folder) == 0;
+}
+
+// Whether SQLite's header of the database file says it is in WAL mode (its file format
+// versions, two bytes at 18, are 2 then). Asked only of files no connection here has open (see
+// LockedElsewhere).
+bool InWalMode(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    unsigned char versions[2] = {};
+    const bool read = ::pread(fd, versions, sizeof versions, 18) == sizeof versions;
+    ::close(fd);
+    return read && versions[0] == 2 && versions[1] == 2;
+}
+
+// The database's folder, open, and locked (flock) so that no two of these programs look at a
+// note and at what lies at the name at once: one could set aside a log the other has just begun
+// to use. Each holds it for a moment. Where the folder's file system does not lock, the look is
+// made all the same.
+class FolderLock {
+public:
+    explicit FolderLock(const QString& path)
+        : m_fd(::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (m_fd >= 0)
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~FolderLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    int Descriptor() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// A write-ahead log shorter than this holds no change: its header and one frame of the
+// smallest page.
+constexpr qint64 kLeastLogWithChanges = 32 + 24 + 512;
+
+// The write-ahead log and index at `path` when the note names another file than the one at
+// the name, nothing here having that open: set aside as a program that ends sets aside what a
+// file it had open left (removed when the log holds no change). What another program uses is
+// left as it is: a program that has the file at the name open uses them for it (SQLite holds a
+// lock on a database file for as long as it uses its index); otherwise the file is not opened
+// until that program lets go. Throws when the file must not be opened.
+void SetAsideForeignLog(const QString& path)
+{
+    const QString walPath = WalOf(path);
+    const QString indexPath = IndexOf(path);
+    const FileState wal = StateOf(walPath);
+    const FileState index = StateOf(indexPath);
+    if (!wal.exists && !index.exists)
+        return;
+    const auto indexInUse = [&] { return index.exists && LockedElsewhere(indexPath, kIndexInUseByte, 1); };
+    // Asked again after the file: a program that let go of both meanwhile holds nothing.
+    if (indexInUse()) {
+        if (LockedElsewhere(path, 0, 0))
+            return;
+        if (indexInUse())
+            HeldElsewhere(path);
+    }
+    const bool spent = !wal.exists || wal.size < kLeastLogWithChanges;
+    const QString stamp = Stamp();
+    for (const auto& [there, left] : {std::pair(wal.exists, walPath), std::pair(index.exists, indexPath)}) {
+        if (!there)
+            continue;
+        const QString failed = spent ? (::unlink(QFile::encodeName(left).constData()) == 0 || errno == ENOENT
+                                            ? QString()
+                                            : QString::fromLocal8Bit(std::strerror(errno)))
+                                     : SetAside(left, path, stamp);
+        if (!failed.isEmpty())
+            Refuse(Shown(path) + QStringLiteral(" is not opened while ") + Shown(left)
+                   + QStringLiteral(", left by the database file that was there before, cannot be set aside: ") + failed
+                   + QLatin1Char('.'));
+    }
+}
+
+// Before a connection opens the file at `path` (`current`), nothing here having it open:
+// what lies at its name is set aside when the note names another file, and the note is made to
+// name this one when it is in WAL mode (or `walMode`: the connection puts it in WAL mode), or
+// when a note is there at all. Throws when the file must not be opened.
+void KeepNoteInStep(const QString& path, const FileState& current, bool walMode)
+{
+    const Note seen = ReadNote(path);
+    if (seen.file == current.id || (!seen.there && !walMode && !InWalMode(path)))
+        return;
+    const FolderLock folder(path);
+    const Note note = ReadNote(path);
+    if (note.file == current.id)
+        return;
+    if (note.file)
+        SetAsideForeignLog(path);
+    // A note that cannot be written does not stay naming another file (the log this file is
+    // given next would be taken for that one's).
+    if (!WriteNote(path, current.id, folder.Descriptor()) && note.there)
+        ::unlink(QFile::encodeName(NoteOf(path)).constData());
+}
+
 }  // namespace
 
 struct FileHold::Record {
@@ -155,13 +383,7 @@ std::list<FileHold::Record> g_records;  // their places stay put while holds poi
 void SetAsideLeftBehind()
 {
     const std::lock_guard<std::mutex> locked(g_mutex);
-    // Qt's own date and time may be gone by now: the C library's.
-    char stampText[32] = "";
-    const std::time_t now = std::time(nullptr);
-    std::tm local {};
-    if (::localtime_r(&now, &local))
-        std::strftime(stampText, sizeof stampText, "%Y%m%d-%H%M%S", &local);
-    const QString stamp = QString::fromLatin1(stampText);
+    const QString stamp = Stamp();
     for (const FileHold::Record& record : g_records) {
         if (record.open > 0 || !record.replacedAtClose)
             continue;
@@ -183,20 +405,13 @@ void SetAsideLeftBehind()
         for (const auto& [owners, path] : left) {
             if (!owners)
                 continue;
-            const QByteArray name = QFile::encodeName(path);
             if (spent && !indexInUse) {
-                ::unlink(name.constData());
+                ::unlink(QFile::encodeName(path).constData());
                 continue;
             }
-            QString aside = path + QStringLiteral(".replaced-") + stamp;
-            for (int n = 2; QFileInfo::exists(aside); ++n)
-                aside = path + QStringLiteral(".replaced-") + stamp + QLatin1Char('-') + QString::number(n);
-            if (::rename(name.constData(), QFile::encodeName(aside).constData()) == 0)
-                std::fprintf(stderr, "%s, left by the database file that was at %s before, is set aside as %s.\n", qPrintable(Shown(path)),
-                             qPrintable(Shown(record.path)), qPrintable(Shown(aside)));
-            else
+            if (const QString failed = SetAside(path, record.path, stamp); !failed.isEmpty())
                 std::fprintf(stderr, "%s, left by the database file that was at %s before, cannot be set aside: %s.\n",
-                             qPrintable(Shown(path)), qPrintable(Shown(record.path)), std::strerror(errno));
+                             qPrintable(Shown(path)), qPrintable(Shown(record.path)), qPrintable(failed));
         }
     }
 }
@@ -252,7 +467,7 @@ void ClearLeftBehind(const QString& path, const FileState& current)
 
 }  // namespace
 
-std::unique_ptr<FileHold> ClaimFile(const QString& path)
+std::unique_ptr<FileHold> ClaimFile(const QString& path, bool walMode)
 {
     const FileState current = StateOf(path);
     const std::lock_guard<std::mutex> locked(g_mutex);
@@ -272,6 +487,8 @@ std::unique_ptr<FileHold> ClaimFile(const QString& path)
         ClearLeftBehind(path, current);
         // What the files that were there before left is gone now, or was never seen here.
         g_records.remove_if([&](const FileHold::Record& record) { return record.path == path && &record != same; });
+        if (current.exists)
+            KeepNoteInStep(path, current, walMode);
     }
     if (!current.exists)
         return std::make_unique<FileHold>(nullptr, path);

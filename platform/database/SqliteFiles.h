@@ -49,7 +49,10 @@ private:
 // the claim until the hold is dropped, after the connection is closed. Throws DatabaseError,
 // naming the files and saying why, when the file must not be opened now: this program still
 // has the file that was at the name before open, another program does, or that file's
-// write-ahead log still holds changes of it.
-std::unique_ptr<FileHold> ClaimFile(const QString& path);
+// write-ahead log still holds changes of it. A file in WAL mode (or that the connection puts in
+// WAL mode: `walMode`) is noted beside it as the one its write-ahead log belongs to, before the
+// connection opens it; a log and index that a note names another file for, left by a program
+// that ended outright, are set aside first (removed when the log holds no change).
+std::unique_ptr<FileHold> ClaimFile(const QString& path, bool walMode = false);
 
 }  // namespace platform::db::sqlite

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -305,6 +306,167 @@ private slots:
         // Nothing more is set aside by a stop with nothing replaced.
         QCOMPARE(data.entryList({QStringLiteral("master.sqlite-*.*")}, QDir::Files), setAside);
         QVERIFY2(!program.server.Output().contains(QStringLiteral("Message box: ")), qPrintable(program.server.Output()));
+    }
+
+    // The server killed outright (kill -9; a power loss ends it so too) after master.sqlite was
+    // replaced by a copy made earlier (rm, then a rename onto its name), before its next
+    // request-log move: the old file's write-ahead log, holding the rows that came after the
+    // copy, is still at the name. The next start opens the copy without it: the copy's rows and
+    // no more, whole, and the log set aside beside it (kept, under a name of its own), which the
+    // program says. So too when the viewer is the first program started. A shell that still has
+    // the old file open at the start keeps the copy waiting until it lets go, as while the server
+    // runs.
+    void killedWithTheOldFilesLogAtTheName_data()
+    {
+        QTest::addColumn<bool>("held");    // a shell has the old file open through the kill and the start
+        QTest::addColumn<bool>("viewer");  // the viewer is started first
+        QTest::newRow("killed after the swap") << false << false;
+        QTest::newRow("killed after the swap, the viewer started first") << false << true;
+        QTest::newRow("killed after the swap, a shell holding the old file") << true << false;
+    }
+    void killedWithTheOldFilesLogAtTheName()
+    {
+        QFETCH(bool, held);
+        QFETCH(bool, viewer);
+        ListeningProgram program;
+        QTemporaryDir aside;
+        const QString put = aside.filePath(QStringLiteral("put.sqlite"));
+        QCOMPARE(StartedWithACopy(program, m_versions->BaseURL(), put), QString());
+        Installation& installation = program.installation;
+        const QString file = installation.DataFolder() + QStringLiteral("/master.sqlite");
+        const QString wal = file + QStringLiteral("-wal");
+        const auto logTail = [&] { return LastLinesShort(installation.NewestLogText()).toLocal8Bit(); };
+        const int copied = ReadLogFile(put).rows;
+        QVERIFY(copied > 0);
+
+        SqliteShell shell;
+        if (held) {
+            QVERIFY(shell.Open(file));
+            QCOMPARE(shell.Ask(QStringLiteral("SELECT count(*) > 0 FROM TessarinMobileLog;")), QStringLiteral("1"));
+        }
+        constexpr int kBetween = 300;
+        QCOMPARE(SendTagged(program.port, QStringLiteral("b"), 0, kBetween), QString());
+        QVERIFY2(JournalEmptied(installation), logTail().constData());
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QFile::rename(put, file));
+        program.server.Kill();
+        QCOMPARE(program.server.Process().exitStatus(), QProcess::CrashExit);
+        const qint64 walSize = QFileInfo(wal).size();
+        QVERIFY2(walSize > 0, "the old file's write-ahead log is not at the name after the kill");
+
+        const QDir data(installation.DataFolder());
+        const QString setAsideFiles = QStringLiteral("master.sqlite-*.replaced-2*");
+        if (held) {
+            // Nothing is moved while the shell uses what the old file left: the start is refused
+            // and says why, and the shell reads its file as before.
+            QVERIFY2(!program.Start(m_versions->BaseURL()), "the program started on the copy while the shell had the old file open");
+            QVERIFY2(program.server.Output().contains(kHeldElsewhere), qPrintable(program.server.Output()));
+            QCOMPARE(data.entryList({setAsideFiles}, QDir::Files), QStringList());
+            QCOMPARE(shell.Ask(QStringLiteral("SELECT count(*) > %1 FROM TessarinMobileLog;").arg(copied)), QStringLiteral("1"));
+            QVERIFY(shell.Close());
+        }
+        ServerProcess first(installation, QStringLiteral(LODREVIN_BINARY), QStringLiteral("Lodrevin"));
+        ServerProcess& setting = viewer ? first : program.server;
+        if (viewer) {
+            QVERIFY(first.Start(m_versions->BaseURL()));
+            QTest::qWaitFor([&] { return first.Output().contains(QStringLiteral("is set aside as"))
+                                         || first.Process().state() == QProcess::NotRunning; }, kPatienceMs);
+            QVERIFY2(first.Output().contains(QStringLiteral("is set aside as")) && first.Process().state() == QProcess::Running,
+                     qPrintable(first.Output()));
+            QCOMPARE(::kill(static_cast<pid_t>(first.Process().processId()), SIGTERM), 0);
+            QVERIFY(first.Process().waitForFinished(kPatienceMs));
+            QCOMPARE(first.Process().exitCode(), 0);
+        }
+        QVERIFY2(program.Start(m_versions->BaseURL()), qPrintable(program.server.Output()));
+        // A request answered now lands in the copy.
+        QCOMPARE(Member(Exchange(program.port, LoginText(kMobile1, kIMEI1)), QStringLiteral("Status")), QStringLiteral("1"));
+        QCOMPARE(SendTagged(program.port, QStringLiteral("c"), 0, 1), QString());
+        QVERIFY2(JournalEmptied(installation), logTail().constData());
+        QVERIFY(Stopped(program));
+
+        const LogFile stored = ReadLogFile(file);
+        QCOMPARE(stored.integrity, QStringLiteral("ok"));
+        QCOMPARE(TagsOutside(stored, QStringLiteral("a"), 10, 1, 1), QString());
+        QCOMPARE(TagsOutside(stored, QStringLiteral("b"), kBetween, 0, 0), QString());
+        QCOMPARE(TagsOutside(stored, QStringLiteral("c"), 1, 1, 1), QString());
+        QCOMPARE(stored.rows, copied + 2);  // the login and c0
+        // The old file's log is kept whole beside the copy, and the program said where.
+        const QStringList setAside = data.entryList({setAsideFiles}, QDir::Files, QDir::Name);
+        QVERIFY2(setAside.size() == 2, qPrintable(data.entryList(QDir::Files).join(QLatin1Char(' '))));
+        const QString walAside = data.filePath(setAside.value(1));
+        QVERIFY2(walAside.startsWith(wal + QStringLiteral(".replaced-")), qPrintable(walAside));
+        if (!held)
+            QCOMPARE(QFileInfo(walAside).size(), walSize);
+        const QString said = QStringLiteral("\"%1\", left by the database file that was at \"%2\" before, is set aside as \"%3\".")
+                                 .arg(wal, file, walAside);
+        QVERIFY2(setting.Output().contains(said), qPrintable(setting.Output()));
+        if (!held)
+            QVERIFY2(!setting.Output().contains(QStringLiteral("Message box: ")), qPrintable(setting.Output()));
+    }
+
+    // What a kill -9 leaves is still read at the next start: the write-ahead log at the name is
+    // the file's own, and the rows only it holds are the file's. So too after the file was
+    // replaced while the server was stopped (nothing left at the name then), and when the whole
+    // folder is restored from a copy of it made after the kill.
+    void ownLogReadAfterAKill_data()
+    {
+        QTest::addColumn<bool>("swappedWhileStopped");
+        QTest::addColumn<bool>("folderCopied");
+        QTest::newRow("killed") << false << false;
+        QTest::newRow("killed, the file replaced by a copy before, while the server was stopped") << true << false;
+        QTest::newRow("killed, the folder restored from a copy of it") << false << true;
+    }
+    void ownLogReadAfterAKill()
+    {
+        QFETCH(bool, swappedWhileStopped);
+        QFETCH(bool, folderCopied);
+        ListeningProgram program;
+        QTemporaryDir aside;
+        const QString put = aside.filePath(QStringLiteral("put.sqlite"));
+        QCOMPARE(StartedWithACopy(program, m_versions->BaseURL(), put), QString());
+        Installation& installation = program.installation;
+        const QString file = installation.DataFolder() + QStringLiteral("/master.sqlite");
+        const QString wal = file + QStringLiteral("-wal");
+        const auto logTail = [&] { return LastLinesShort(installation.NewestLogText()).toLocal8Bit(); };
+        const QDir data(installation.DataFolder());
+        if (swappedWhileStopped) {
+            QVERIFY(Stopped(program));
+            QVERIFY2(!QFileInfo::exists(wal), "a write-ahead log is left after a stop");
+            QVERIFY(QFile::remove(file));
+            QVERIFY(QFile::rename(put, file));
+            QVERIFY2(program.Start(m_versions->BaseURL()), qPrintable(program.server.Output()));
+            QCOMPARE(Member(Exchange(program.port, LoginText(kMobile1, kIMEI1)), QStringLiteral("Status")), QStringLiteral("1"));
+        }
+
+        QCOMPARE(SendTagged(program.port, QStringLiteral("b"), 0, 20), QString());
+        QVERIFY2(JournalEmptied(installation), logTail().constData());
+        program.server.Kill();
+        QCOMPARE(program.server.Process().exitStatus(), QProcess::CrashExit);
+        // The rows are in the log only: the file read without it has none of them.
+        const QString alone = aside.filePath(QStringLiteral("alone.sqlite"));
+        QVERIFY(QFile::copy(file, alone));
+        QCOMPARE(TagsOutside(ReadLogFile(alone), QStringLiteral("b"), 20, 0, 0), QString());
+        QVERIFY(QFileInfo(wal).size() > 0);
+        if (folderCopied) {
+            const QString killed = installation.DataFolder() + QStringLiteral("-killed");
+            QVERIFY(QDir().rename(installation.DataFolder(), killed));
+            QVERIFY(QDir().mkdir(installation.DataFolder()));
+            for (const QString& name : QDir(killed).entryList(QDir::Files | QDir::Hidden))
+                QVERIFY(QFile::copy(killed + QLatin1Char('/') + name, data.filePath(name)));
+        }
+
+        QVERIFY2(program.Start(m_versions->BaseURL()), qPrintable(program.server.Output()));
+        QCOMPARE(Member(Exchange(program.port, LoginText(kMobile1, kIMEI1)), QStringLiteral("Status")), QStringLiteral("1"));
+        QCOMPARE(SendTagged(program.port, QStringLiteral("c"), 0, 1), QString());
+        QVERIFY2(JournalEmptied(installation), logTail().constData());
+        QVERIFY(Stopped(program));
+        const LogFile stored = ReadLogFile(file);
+        QCOMPARE(stored.integrity, QStringLiteral("ok"));
+        QCOMPARE(TagsOutside(stored, QStringLiteral("a"), 10, 1, 1), QString());
+        QCOMPARE(TagsOutside(stored, QStringLiteral("b"), 20, 1, 1), QString());
+        QCOMPARE(TagsOutside(stored, QStringLiteral("c"), 1, 1, 1), QString());
+        QCOMPARE(data.entryList({QStringLiteral("master.sqlite-*.replaced-*")}, QDir::Files), QStringList());
+        QVERIFY2(!program.server.Output().contains(QStringLiteral("set aside")), qPrintable(program.server.Output()));
     }
 
     // While the server still has the file that was at master.sqlite open, the viewer and the
