@@ -868,6 +868,14 @@ QString StatusLine(qint64 pid, const QString& name)
 }
 }  // namespace
 
+bool StoppedGently(ServerProcess& server)
+{
+    QProcess& process = server.Process();
+    const qint64 pid = process.processId();
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), SIGTERM) == 0 && process.waitForFinished(kPatienceMs)
+           && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
 bool WaitStopSignalsTaken(qint64 pid, int timeoutMs)
 {
     const auto taken = [pid] {

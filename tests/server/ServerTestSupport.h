@@ -352,6 +352,10 @@ struct RelayProgram {
     QHash<QString, int> connections;
 };
 
+// Stops the program as a service manager does (SIGTERM); true when it ends with status 0. A
+// program that has ended already is not signalled (its pid would be 0: the whole group).
+bool StoppedGently(ServerProcess& server);
+
 // --- the program as the system sees it (Linux /proc)
 
 // Waits until the program has taken SIGINT and SIGTERM over (its handlers are in place), so that

@@ -130,12 +130,9 @@ bool JournalEmptied(const Installation& installation)
     return QTest::qWaitFor([&] { return installation.JournalRecords().empty(); }, kPatienceMs);
 }
 
-// Stops the program as a service manager does; true when it ends with status 0.
 bool Stopped(ListeningProgram& program)
 {
-    QProcess& process = program.server.Process();
-    return ::kill(program.Pid(), SIGTERM) == 0 && process.waitForFinished(kPatienceMs) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
+    return StoppedGently(program.server);
 }
 
 // The program started and the mobile logged in, the requests a0-a9 in the table, and a copy of
@@ -369,13 +366,11 @@ private slots:
         ServerProcess& setting = viewer ? first : program.server;
         if (viewer) {
             QVERIFY(first.Start(m_versions->BaseURL()));
-            QTest::qWaitFor([&] { return first.Output().contains(QStringLiteral("is set aside as"))
-                                         || first.Process().state() == QProcess::NotRunning; }, kPatienceMs);
+            (void)QTest::qWaitFor([&] { return first.Output().contains(QStringLiteral("is set aside as"))
+                                               || first.Process().state() == QProcess::NotRunning; }, kPatienceMs);
             QVERIFY2(first.Output().contains(QStringLiteral("is set aside as")) && first.Process().state() == QProcess::Running,
                      qPrintable(first.Output()));
-            QCOMPARE(::kill(static_cast<pid_t>(first.Process().processId()), SIGTERM), 0);
-            QVERIFY(first.Process().waitForFinished(kPatienceMs));
-            QCOMPARE(first.Process().exitCode(), 0);
+            QVERIFY2(StoppedGently(first), qPrintable(first.Output()));
         }
         QVERIFY2(program.Start(m_versions->BaseURL()), qPrintable(program.server.Output()));
         // A request answered now lands in the copy.

@@ -444,14 +444,6 @@ QString RowsAgainstReplies(const QList<QStringList>& rows, const std::map<QStrin
            + wrong.mid(0, 20).join(QStringLiteral("; "));
 }
 
-// Stops the program as a service manager does; true when it ends with status 0.
-bool StoppedGently(ServerProcess& server)
-{
-    QProcess& process = server.Process();
-    return ::kill(static_cast<pid_t>(process.processId()), SIGTERM) == 0 && process.waitForFinished(kPatienceMs)
-           && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
 // Starts the program again on the installation and waits until it listens: "" when it does,
 // otherwise what it wrote and the end of its text log.
 QString NotStartedAgain(ServerProcess& server, const Installation& installation, const QString& versionBaseURL,
