@@ -51,14 +51,18 @@ bool JournalQueue::FlushDue()
 
 bool JournalQueue::Write(const Record& record, QString* error)
 {
-    // A replacement being made gets the record too, whatever the file does: once it takes the
-    // journal's name it must hold every record that waits.
+    // A replacement being made gets the record first: once it takes the journal's name it must
+    // hold every record that waits. One it does not take (a full disk) is the end of it: the
+    // record goes to the old file, which stays the journal; while the replacement is taking the
+    // name, to neither, so that no record is on the disk in the old file alone when it has.
     if (m_replacement && m_replacementFailure.isEmpty()) {
-        QString failure;
-        if (m_replacement->Append(record, &failure))
+        if (m_replacement->Append(record, error)) {
             ++m_replacementHolds;
-        else
-            m_replacementFailure = failure;
+        } else {
+            m_replacementFailure = *error;
+            if (m_replacementRenaming)
+                return false;
+        }
     }
     return !m_fileTakes || m_file->Append(record, error);
 }
@@ -117,7 +121,7 @@ bool JournalQueue::Recover(std::size_t* holds)
 {
     {
         std::lock_guard lock(m_lock);
-        if (m_fileTakes || !m_file)
+        if (m_fileTakes || !m_file || m_path.isEmpty())
             return false;
     }
     QString error;
@@ -128,8 +132,9 @@ bool JournalQueue::Recover(std::size_t* holds)
     return m_fileTakes;
 }
 
-QString JournalQueue::MarkMove(const Record& mark, bool* mayCommit, QString* setAside)
+QString JournalQueue::MarkMove(const Record& mark, std::size_t count, MarkOutcome* outcome)
 {
+    *outcome = MarkOutcome();
     QString failure;
     {
         std::lock_guard lock(m_lock);
@@ -146,24 +151,37 @@ QString JournalQueue::MarkMove(const Record& mark, bool* mayCommit, QString* set
     // went through.
     if (failure.isEmpty())
         failure = Flush();
+    std::size_t lists = 0;
     {
         std::lock_guard lock(m_lock);
-        *mayCommit = m_fileTakes || m_fileLists == 0;
-        if (*mayCommit || !m_file)
+        outcome->mayCommit = m_fileTakes || m_fileLists == 0;
+        if (outcome->mayCommit || !m_file)
             return failure;
+        lists = m_fileLists;
     }
     // The file failed, and lists records of this move: it must tell a start that they are in
-    // the table, or list them no more. The serving thread no longer writes to it.
-    QString error;
-    if (m_file->Append(mark, &error) && m_file->Sync(&error)) {
-        *mayCommit = true;
+    // the table, or list them no more. The serving thread no longer writes to it. Set aside, it
+    // would no longer list the records that came after those the move took: the move is made
+    // again, taking them too (the file takes no more).
+    if (count < lists) {
+        outcome->again = true;
         return failure;
     }
-    if (m_file->SetAside(setAside, &error)) {
-        m_fileLists = 0;
-        m_movedInFile = 0;
-        *mayCommit = true;
+    QString error;
+    // After a failed flush, what the file holds on the disk is not known: a mark there could
+    // follow a gap that ends the journal for a reader.
+    if (!m_file->SyncFailed() && m_file->Append(mark, &error) && m_file->Sync(&error)) {
+        outcome->mayCommit = true;
+        return failure;
     }
+    if (!m_file->SetAside(&outcome->setAside, &error)) {
+        outcome->blocked = error;
+        return failure;
+    }
+    std::lock_guard lock(m_lock);
+    m_fileLists = 0;
+    m_movedInFile = 0;
+    outcome->mayCommit = true;
     return failure;
 }
 
@@ -194,6 +212,7 @@ std::size_t JournalQueue::MovedInFile() const
 
 void JournalQueue::Moved(std::size_t count)
 {
+    bool empty = false;
     {
         std::lock_guard lock(m_lock);
         count = std::min(count, m_records.size());
@@ -204,8 +223,9 @@ void JournalQueue::Moved(std::size_t count)
         m_movedInFile += listed;
         if (!m_fileTakes || (!m_records.empty() && m_file->Size() < kRewriteAbove))
             return;  // the mark tells a start which of the file's records are in the table
+        empty = m_records.empty();
     }
-    if (m_records.empty()) {
+    if (empty) {
         // Cut only once the system has no write of the file under way (cutting waits for those),
         // and no flush of it is.
         std::lock_guard flushing(m_flushing);
@@ -220,17 +240,14 @@ void JournalQueue::Moved(std::size_t count)
         }
         return;  // emptied or not, the file and its marks tell a start what it holds
     }
-    // Grown long: a file that holds the records waiting takes its place. Should that fail, the
-    // file stays as it is, still whole, and grows on until a later move tries again.
+    // Grown long: a file that holds the records waiting takes its place. Should that not be
+    // made, the file stays as it is, still whole, and grows on until a later move tries again.
     QString error;
     Rewrite(&error);
 }
 
 bool JournalQueue::Rewrite(QString* error)
 {
-    auto replacement = std::make_unique<RequestJournal>();
-    if (!replacement->TakeReplacement(m_path, error))
-        return false;
     // The records waiting now are written while the serving thread goes on; those that came
     // meanwhile are written next, and every record that comes from then on goes to both files,
     // so that the replacement holds every record that waits when it takes the name.
@@ -243,6 +260,12 @@ bool JournalQueue::Rewrite(QString* error)
     QByteArray bytes;
     for (const Record* record : waiting)
         bytes += RequestJournal::Encode(*record);
+    // A copy that would take the last of the disk would make the journal itself fail.
+    if (!RequestJournal::RoomFor(m_path, bytes.size() + kRewriteAbove, error))
+        return false;
+    auto replacement = std::make_unique<RequestJournal>();
+    if (!replacement->TakeReplacement(m_path, error))
+        return false;
     bool written = replacement->AppendEncoded(bytes, error) && replacement->Sync(error);
     if (written) {
         std::lock_guard lock(m_lock);
@@ -254,24 +277,38 @@ bool JournalQueue::Rewrite(QString* error)
             m_replacementFailure.clear();
         }
     }
+    // No flush of the old file from here until the swap: a record a flush put on the disk there
+    // is then on the disk in the replacement too, before it takes the name.
+    std::unique_lock flushing(m_flushing, std::defer_lock);
+    if (written) {
+        flushing.lock();
+        written = replacement->Sync(error);
+    }
+    if (written) {
+        std::lock_guard lock(m_lock);
+        if (!m_replacementFailure.isEmpty()) {
+            *error = m_replacementFailure;
+            written = false;
+        }
+        m_replacementRenaming = written;
+    }
     if (written)
         written = replacement->Replace(error);
-    std::unique_lock flushing(m_flushing, std::defer_lock);
-    if (written)
-        flushing.lock();  // the file a flush may be using is swapped
     std::unique_lock lock(m_lock);
     m_replacement = nullptr;
+    m_replacementRenaming = false;
     if (!written) {
         lock.unlock();
         replacement->Discard();
         return false;
     }
-    // From here the records are written to the file at the journal's name; one that could not
-    // be written to it waits in memory only, as after any failure of the file.
+    // From here the records are written to the file at the journal's name. One the replacement
+    // did not take while it took the name went to neither file, and waits in memory only, as
+    // after any failure of the file (Add said so).
+    replacement->TookName();
     m_file.swap(replacement);
-    m_fileTakes = m_replacementFailure.isEmpty();
-    if (!m_fileTakes)
-        *error = m_replacementFailure;
+    if (m_replacementFailure.isEmpty())
+        m_fileTakes = true;
     m_fileLists = m_replacementHolds;
     m_movedInFile = 0;
     const bool wake = FlushDue();  // what was written to it after its flush

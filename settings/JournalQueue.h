@@ -63,11 +63,19 @@ public:
     bool Recover(std::size_t* holds);
     // The records a move may take, in order; each stays where it is until Moved takes it.
     std::vector<const Record*> Waiting() const;
-    // Writes a move's mark to the file and puts the file on the disk. *mayCommit tells whether
-    // the move may go through: the mark is on the disk, or the file lists none of the records.
-    // When the mark cannot be written to a file that lists some, the file is set aside (its new
-    // name in *setAside). Why the file failed, the first time it fails.
-    QString MarkMove(const Record& mark, bool* mayCommit, QString* setAside);
+    // Writes a move's mark to the file and puts the file on the disk: why the file failed, the
+    // first time it fails. The move of the first `count` records waiting may go through
+    // (mayCommit) when the mark is on the disk, or the file lists none of the records. When the
+    // mark cannot be written to a file that lists some, the file is set aside (its new name in
+    // setAside), or, when it lists records the move does not take, the move is to be made
+    // again (again), taking them too; when it cannot be set aside, why (blocked).
+    struct MarkOutcome {
+        bool mayCommit = false;
+        bool again = false;
+        QString setAside;
+        QString blocked;
+    };
+    QString MarkMove(const Record& mark, std::size_t count, MarkOutcome* outcome);
     // Puts what was written to the file so far on the disk (any thread); why not, the first
     // time the file fails.
     QString Flush();
@@ -105,6 +113,7 @@ private:
     RequestJournal* m_replacement = nullptr;
     std::size_t m_replacementHolds = 0;  // the records written to it
     QString m_replacementFailure;        // why a record could not be written to it
+    bool m_replacementRenaming = false;  // it is taking the journal's name
     // One flush (or the file's emptying, or the swap for its replacement) at a time: the file
     // is never cut, or closed, while a flush has pages of it on their way to the disk.
     std::mutex m_flushing;

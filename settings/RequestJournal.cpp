@@ -3,7 +3,6 @@
 #include "database/Value.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
@@ -13,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -218,10 +218,16 @@ bool RequestJournal::Take(const QString& path, QString* error, bool* inUse)
         if (!Lock(fd, path, error, inUse))
             return false;
         struct stat opened {}, named {};
-        if (attempt < 8 && ::fstat(fd, &opened) == 0
-            && (::stat(name.constData(), &named) != 0 || named.st_ino != opened.st_ino || named.st_dev != opened.st_dev)) {
+        if (::fstat(fd, &opened) != 0 || ::stat(name.constData(), &named) != 0 || named.st_ino != opened.st_ino
+            || named.st_dev != opened.st_dev) {
             ::close(fd);
-            continue;
+            if (attempt < 8)
+                continue;
+            // Another program keeps putting files at the name: it uses the journal.
+            if (inUse)
+                *inUse = true;
+            *error = path + QStringLiteral(": taken by another program");
+            return false;
         }
         m_fd = fd;
         m_path = path;
@@ -265,16 +271,33 @@ bool RequestJournal::TakeReplacement(const QString& journalPath, QString* error)
     return true;
 }
 
-bool RequestJournal::Replace(QString* error)
+bool RequestJournal::Replace(QString* error) const
 {
     if (::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(m_replaces).constData()) != 0) {
         *error = SystemError(m_path);
         return false;
     }
-    m_path = m_replaces;
-    m_replaces.clear();
     SyncFolder();
     return true;
+}
+
+void RequestJournal::TookName()
+{
+    m_path = m_replaces;
+    m_replaces.clear();
+}
+
+bool RequestJournal::RoomFor(const QString& path, qint64 bytes, QString* error)
+{
+    struct statvfs disk {};
+    if (::statvfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &disk) != 0) {
+        *error = SystemError(path);
+        return false;
+    }
+    if (static_cast<qint64>(disk.f_bavail) * static_cast<qint64>(disk.f_frsize) >= bytes)
+        return true;
+    *error = path + QStringLiteral(": the disk has not the room for a copy");
+    return false;
 }
 
 void RequestJournal::Discard()
@@ -339,6 +362,8 @@ void RequestJournal::Close()
     m_fd = -1;
     m_found.clear();
     m_replaces.clear();
+    m_damaged = false;
+    m_syncFailed = false;
 }
 
 bool RequestJournal::Append(const Record& record, QString* error)
@@ -360,6 +385,11 @@ bool RequestJournal::AppendEncoded(QByteArrayView records, QString* error)
 
 bool RequestJournal::Write(const iovec* pieces, int count, qsizetype total, QString* error)
 {
+    // After a part of a record that could not be cut off, nothing appended would be read back.
+    if (m_damaged) {
+        *error = m_path + QStringLiteral(": ends in part of a record");
+        return false;
+    }
     const ssize_t written = ::writev(m_fd, pieces, count);
     if (written == total)
         return true;
@@ -369,16 +399,21 @@ bool RequestJournal::Write(const iovec* pieces, int count, qsizetype total, QStr
         *error = m_path + QStringLiteral(": the disk took part of a record only");
         // The part written would end the journal for a reader; it goes.
         struct stat info {};
-        if (::fstat(m_fd, &info) == 0 && ::ftruncate(m_fd, info.st_size - written) != 0)
+        if (::fstat(m_fd, &info) != 0 || ::ftruncate(m_fd, info.st_size - written) != 0) {
             *error += QStringLiteral(" and could not be cut off");
+            m_damaged = true;
+        }
     }
     return false;
 }
 
-bool RequestJournal::Sync(QString* error) const
+bool RequestJournal::Sync(QString* error)
 {
     if (::fdatasync(m_fd) == 0)
         return true;
+    // The system may have dropped the pages it could not write: what the file holds on the
+    // disk is no longer known, and no later flush makes it so.
+    m_syncFailed = true;
     *error = SystemError(m_path);
     return false;
 }

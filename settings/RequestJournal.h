@@ -84,9 +84,14 @@ public:
     static constexpr const char* kReplacementSuffix = ".new";
     // Puts the replacement at the journal's name in one step, so that whenever the program stops
     // the name leads to the old file or to this one, each whole; then puts the folder on the disk.
-    bool Replace(QString* error);
+    bool Replace(QString* error) const;
+    // The replacement is the journal now (Path is the journal's name): said once it is in use as
+    // that, where nothing reads Path meanwhile.
+    void TookName();
     // A replacement that is not put in place: removed.
     void Discard();
+    // Whether the disk of the journal at `path` has `bytes` free (false with why in *error).
+    static bool RoomFor(const QString& path, qint64 bytes, QString* error);
     // Renames the journal away beside it (".failed-<date>-<time>"), so that a start does not take
     // its records for records still waiting; the name it has now in *aside.
     bool SetAside(QString* aside, QString* error);
@@ -94,8 +99,10 @@ public:
     qint64 Size() const;
     // Puts what was appended on the disk (fdatasync). It may run on a thread of its own while
     // records are appended; those it did not find in time wait for the next. False (with
-    // errno's text in *error) when the disk did not take it.
-    bool Sync(QString* error) const;
+    // errno's text in *error) when the disk did not take it: from then on SyncFailed.
+    bool Sync(QString* error);
+    // A flush failed: what the file holds on the disk is not known, whatever later flushes say.
+    bool SyncFailed() const { return m_syncFailed; }
     // Waits until writes of the file that the system has under way to the disk are done, so
     // that a Clear after it finds none to wait for.
     void SettleWrites() const;
@@ -114,5 +121,7 @@ private:
     int m_fd = -1;
     QString m_path;
     QString m_replaces;  // a replacement: the journal whose place it takes
+    bool m_damaged = false;     // ends in part of a record that could not be cut off
+    bool m_syncFailed = false;  // a flush failed
     std::vector<Record> m_found;
 };

@@ -220,8 +220,24 @@ private:
     std::unique_ptr<platform::db::PreparedStatement> m_updateRequest;
     std::unique_ptr<platform::db::PreparedStatement> m_insertAnswered;  // a request and its reply in one row
     // Whether the first `covered` records waiting are in the table, the mark of their move
-    // naming the table's highest row before it.
-    bool MovedAlready(qint64 rowBefore, std::size_t covered);
+    // naming the table's highest row before it; none when the table cannot be asked (said).
+    std::optional<bool> MovedAlready(qint64 rowBefore, std::size_t covered);
+    // The journal a start found: its marks, until it is known which of its records are in the
+    // table (SettleTakeOver, before each move until it is).
+    struct TakeOver {
+        struct Mark {
+            qint32 ticket;
+            qint64 rowBefore;
+            bool last;  // the file's last record
+        };
+        std::vector<Mark> marks;
+        std::size_t records = 0;  // requests and replies
+        bool pending = false;
+    };
+    TakeOver m_takeOver;
+    // Leaves out of the journal what the last run's moves brought into the table; false (said)
+    // when the table cannot tell yet.
+    bool SettleTakeOver();
     // The column whose value the request-log table would refuse ("" when none).
     static QString RefusedColumn(const RequestJournal::Record& request);
     // Whether the journal record brings a row into the table: a request it takes (its reply
@@ -256,7 +272,8 @@ private:
     // leave the journal, the others are moved.
     void TakeOverJournal(const std::vector<RequestJournal::Record>& found);
     // On the log's thread: moves what waits into the table; false when the table did not take it.
-    bool MoveRequestLog();
+    // `again`: the move is made again at once, the journal having failed meanwhile.
+    bool MoveRequestLog(bool again = false);
     QString m_logWriterText;
     QString m_logWriterFile;
     mutable QString m_logFileFound;  // where LogFileIdentity last found the file

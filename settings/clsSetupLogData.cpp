@@ -567,41 +567,59 @@ void clsSetup::TakeOverJournal(const std::vector<RequestJournal::Record>& found)
     using Record = RequestJournal::Record;
     if (found.empty())
         return;
+    m_takeOver = TakeOver();
+    for (auto record = found.cbegin(); record != found.cend(); ++record) {
+        if (record->kind != Record::Mark)
+            ++m_takeOver.records;
+        else
+            m_takeOver.marks.push_back({record->ticket, record->text.toLongLong(), record + 1 == found.cend()});
+    }
+    m_takeOver.pending = true;
+    MoveRequestLog();
+}
+
+bool clsSetup::SettleTakeOver()
+{
+    if (!m_takeOver.pending)
+        return true;
     // Each mark was written by a move that may have gone through before the program stopped:
     // it went through when the table has the last request the move took above the row the mark
     // names. A mark counts the records at the head of the file that are in the table once its
     // move went through (its ticket), those of the moves before it included; the latest mark
     // whose move went through tells which to leave out. A mark of an earlier version counts only
-    // at the end of the file, for all before it.
-    const auto isMark = [](const Record& record) { return record.kind == Record::Mark; };
-    const auto records = static_cast<std::size_t>(std::count_if(found.cbegin(), found.cend(), std::not_fn(isMark)));
+    // at the end of the file, for all before it. While the table cannot say, nothing moves: a
+    // move then would bring in again what a move that went through brought.
     std::size_t covered = 0;
-    for (auto mark = found.crbegin(); covered == 0 && mark != found.crend(); ++mark) {
-        if (!isMark(*mark))
-            continue;
+    for (auto mark = m_takeOver.marks.crbegin(); covered == 0 && mark != m_takeOver.marks.crend(); ++mark) {
         std::size_t counted = 0;
         if (mark->ticket > 0)
-            counted = std::min(static_cast<std::size_t>(mark->ticket), records);
-        else if (mark == found.crbegin())
-            counted = records;
-        if (counted > 0 && MovedAlready(mark->text.toLongLong(), counted))
+            counted = std::min(static_cast<std::size_t>(mark->ticket), m_takeOver.records);
+        else if (mark->last)
+            counted = m_takeOver.records;
+        if (counted == 0)
+            continue;
+        const std::optional<bool> moved = MovedAlready(mark->rowBefore, counted);
+        if (!moved)
+            return false;
+        if (*moved)
             covered = counted;
     }
-    if (covered > 0) {
+    m_takeOver.pending = false;
+    if (covered > 0)
         m_journal->Moved(covered);
-        if (!m_journal->Pending())
-            return;
-    }
     // Counted as rows of the table: a request and its reply are one row, and a reply whose
     // request moved before brings none.
-    const std::vector<const Record*> waiting = m_journal->Waiting();
-    const auto rows = std::count_if(waiting.cbegin(), waiting.cend(), [](const Record* record) { return BringsRow(*record); });
-    emit ShowEvents(QStringLiteral("Moving ") + QString::number(rows)
-                    + QStringLiteral(" request-log records left by the last run into LogData."));
-    MoveRequestLog();
+    std::vector<const RequestJournal::Record*> left = m_journal->Waiting();
+    left.resize(std::min(left.size(), m_takeOver.records - covered));
+    if (!left.empty())
+        emit ShowEvents(QStringLiteral("Moving ")
+                        + QString::number(std::count_if(left.cbegin(), left.cend(),
+                                                        [](const RequestJournal::Record* record) { return BringsRow(*record); }))
+                        + QStringLiteral(" request-log records left by the last run into LogData."));
+    return true;
 }
 
-bool clsSetup::MovedAlready(qint64 rowBefore, std::size_t covered)
+std::optional<bool> clsSetup::MovedAlready(qint64 rowBefore, std::size_t covered)
 {
     // The last request the table takes; a file of replies only is moved again, which changes
     // nothing.
@@ -620,9 +638,12 @@ bool clsSetup::MovedAlready(qint64 rowBefore, std::size_t covered)
             + QStringLiteral(" AND IPAddress = ") + text(last->ipAddress) + QStringLiteral(" AND [Action] = ") + text(last->action)
             + QStringLiteral(" AND MobileNo = ") + text(last->mobileNo));
         return !found.rows.empty() && !found.rows.front().empty() && found.rows.front().front().ToInteger() > 0;
-    } catch (const RuntimeError&) {
+    } catch (const RuntimeError& e) {
         DropLogWriter();
-        return false;  // the move will meet the same failure and say so
+        // Said as a move that fails says it; the move is tried again later.
+        emit ShowEvents(QStringLiteral("Error while Inserting Request in LogData. Error No.") + QString::number(e.Number())
+                        + QStringLiteral(" - ") + GeneralFunction::VisibleText(e.Description()));
+        return std::nullopt;
     }
 }
 
@@ -664,10 +685,13 @@ bool clsSetup::Refused(const RequestJournal::Record& request)
     return true;
 }
 
-bool clsSetup::MoveRequestLog()
+bool clsSetup::MoveRequestLog(bool again)
 {
     if (!m_journal || !m_journal->Pending())
         return true;
+    // What the last run left is known to be in the table or not before anything moves.
+    if (!SettleTakeOver())
+        return false;
     // A journal that failed is made anew first, when the disk takes it again.
     if (std::size_t holds = 0; m_journal->Recover(&holds))
         emit ShowEvents(QStringLiteral("Request-log journal can be written again; it holds the ") + QString::number(holds)
@@ -719,19 +743,23 @@ bool clsSetup::MoveRequestLog()
             mark.ticket = static_cast<qint32>(m_journal->MovedInFile() + moving.size());
             mark.time = platform::Clock::Now();
             mark.text = QString::number(rowBefore);
-            bool mayCommit = false;
-            QString setAside;
-            const QString failure = m_journal->MarkMove(mark, &mayCommit, &setAside);
+            JournalQueue::MarkOutcome marked;
+            const QString failure = m_journal->MarkMove(mark, moving.size(), &marked);
             if (!failure.isEmpty())
                 JournalFailed(failure);
-            if (!setAside.isEmpty())
-                emit ShowEvents(QStringLiteral("Request-log journal set aside as ") + QDir::toNativeSeparators(setAside)
+            if (!marked.setAside.isEmpty())
+                emit ShowEvents(QStringLiteral("Request-log journal set aside as ") + QDir::toNativeSeparators(marked.setAside)
                                 + QStringLiteral(", so that a start does not move its records again; they wait in memory."));
-            if (!mayCommit) {
+            if (!marked.blocked.isEmpty())
+                emit ShowEvents(QStringLiteral("Request-log journal can neither take the mark of a move nor be set aside, its "
+                                               "records wait. ")
+                                + marked.blocked);
+            if (!marked.mayCommit) {
                 // The journal would list these records as waiting once they are in the table:
-                // they wait for the next move, which makes the journal anew or sets it aside.
+                // they wait, for the move made again at once to take those after them too, or
+                // for the next move.
                 m_logWriter.Execute(QStringLiteral("ROLLBACK TRANSACTION"));
-                return false;
+                return marked.again && !again && MoveRequestLog(true);
             }
             m_logWriter.Execute(QStringLiteral("COMMIT TRANSACTION"));
         } catch (const RuntimeError&) {

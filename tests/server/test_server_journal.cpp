@@ -56,8 +56,11 @@ QString CallName(const QString& path, const QString& call)
     const bool flush = call == QStringLiteral("fdatasync") || call == QStringLiteral("fsync");
     if (path.endsWith(QLatin1Char('/') + kTableName + QStringLiteral("-wal")))
         return flush ? QStringLiteral("table") : QString();
-    if (path.endsWith(QLatin1Char('/') + kJournalName + QLatin1String(RequestJournal::kReplacementSuffix)))
-        return flush ? QStringLiteral("replacement flush") : QString();
+    if (path.endsWith(QLatin1Char('/') + kJournalName + QLatin1String(RequestJournal::kReplacementSuffix))) {
+        if (call == QStringLiteral("rename"))
+            return QStringLiteral("rename");
+        return flush ? QStringLiteral("replacement flush") : call == QStringLiteral("write") ? QStringLiteral("replacement write") : QString();
+    }
     if (!path.endsWith(QLatin1Char('/') + kJournalName))
         return QString();
     if (flush)
@@ -251,6 +254,23 @@ QString CutWhileRecordsWaited(const QList<JournalCall>& calls)
                        + QStringLiteral("\nrecord: ") + call.line;
     }
     return QString();
+}
+
+// Why the journal's replacement took its name before all that was written to it was on the disk
+// ("" when it did not): a flush of it begun after its last write ended before the rename.
+QString RenamedBeforeFlushed(const QList<JournalCall>& calls)
+{
+    const auto rename = std::find_if(calls.cbegin(), calls.cend(), [](const JournalCall& c) { return c.name == QStringLiteral("rename"); });
+    if (rename == calls.cend())
+        return QStringLiteral("no replacement took the journal's name");
+    double lastWrite = -1;
+    for (auto call = calls.cbegin(); call != rename; ++call)
+        if (call->name == QStringLiteral("replacement write"))
+            lastWrite = std::max(lastWrite, call->end);
+    const bool flushed = std::any_of(calls.cbegin(), rename, [&](const JournalCall& c) {
+        return c.name == QStringLiteral("replacement flush") && c.begin >= lastWrite && c.end >= 0 && c.end <= rename->begin;
+    });
+    return flushed ? QString() : QStringLiteral("renamed before its last write was flushed: ") + rename->line;
 }
 
 // The journal writes that no flush begun after them put on the disk yet.
@@ -700,23 +720,36 @@ private slots:
         QTest::addColumn<QString>("killAt");
         QTest::addColumn<bool>("mustReach");  // the step is one that a rewrite takes
         QTest::addColumn<bool>("during");     // requests come while the new file is flushed
-        QTest::newRow("at the first write after the journal was cut") << QStringLiteral("cut-write:2") << false << false;
-        QTest::newRow("while the new file is written") << QStringLiteral("rewrite:1") << true << false;
-        QTest::newRow("right after the new file took the journal's name") << QStringLiteral("rename:1") << true << false;
+        QTest::addColumn<bool>("newFull");    // the new file cannot be written (the disk is full for it)
+        QTest::newRow("at the first write after the journal was cut") << QStringLiteral("cut-write:2") << false << false << false;
+        QTest::newRow("while the new file is written") << QStringLiteral("rewrite:1") << true << false << false;
+        QTest::newRow("right after the new file took the journal's name") << QStringLiteral("rename:1") << true << false << false;
         QTest::newRow("requests came while the new file was flushed, killed after it took the name")
-            << QStringLiteral("rename:1") << true << true;
+            << QStringLiteral("rename:1") << true << true << false;
+        QTest::newRow("the new file cannot be written: the journal stays, whole") << QStringLiteral("rename:1") << false << false
+                                                                                  << true;
     }
     void largeJournalRewrittenAcrossAKill()
     {
         QFETCH(QString, killAt);
         QFETCH(bool, mustReach);
         QFETCH(bool, during);
+        QFETCH(bool, newFull);
         FlushShim shim;
+        QTemporaryDir flags;
+        QVERIFY(flags.isValid());
+        const QString full = flags.filePath(QStringLiteral("full"));
         ListeningProgram program;
         QProcessEnvironment environment = shim.Environment();
         environment.insert(QStringLiteral("CORVANTIS_KILL_AT"), killAt);
+        environment.insert(QStringLiteral("CORVANTIS_JOURNAL_FULL"), full);
         QVERIFY2(program.Start(m_versions->BaseURL(), environment), qPrintable(program.server.Output()));
         Installation& installation = program.installation;
+        const QString replacement = kJournalName + QLatin1String(RequestJournal::kReplacementSuffix);
+        if (newFull) {
+            QFile flag(full);
+            QVERIFY(flag.open(QIODevice::WriteOnly) && flag.write(replacement.toUtf8()) > 0);
+        }
         QCOMPARE(Member(Exchange(program.port, LoginText(kMobile1, QStringLiteral("IMEI-1"))), QStringLiteral("Status")),
                  QStringLiteral("1"));
         QTRY_COMPARE_WITH_TIMEOUT(installation.RequestLogRows().size(), 1, kPatienceMs);
@@ -736,7 +769,6 @@ private slots:
         for (int i = 0; i < kLarge; ++i)
             QVERIFY2(send(QStringLiteral("large-%1").arg(i), 300 * 1024), qPrintable(QStringLiteral("request %1").arg(i)));
         QVERIFY2(installation.JournalRecords().size() > 2 * kLarge, "the requests are not in the journal");
-        const QString replacement = kJournalName + QLatin1String(RequestJournal::kReplacementSuffix);
         if (during) {
             // The move goes through; the new file's flush hangs while requests come.
             QVERIFY(shim.Hold(replacement));
@@ -753,6 +785,16 @@ private slots:
                  "neither killed nor moved");
         QVERIFY2(!mustReach || process.state() == QProcess::NotRunning,
                  qPrintable(QStringLiteral("the journal was not rewritten (no %1)\n%2").arg(killAt, Shown(shim.Calls()))));
+        if (killAt.startsWith(QStringLiteral("rename")) && mustReach) {
+            const QString early = RenamedBeforeFlushed(shim.Calls());
+            QVERIFY2(early.isEmpty(), qPrintable(early + QLatin1Char('\n') + Shown(shim.Calls())));
+        }
+        if (newFull) {
+            // Requests still reach the journal, which a kill now leaves whole.
+            QVERIFY(send(QStringLiteral("after"), 0));
+            QVERIFY2(installation.JournalRecords().size() >= 2, "the journal takes no more records");
+            QVERIFY(!installation.NewestLogText().contains(QStringLiteral("|Request-log journal cannot be written")));
+        }
         program.server.Kill();
         ServerProcess again(installation);
         const QString notStarted = NotStartedAgain(again, installation, m_versions->BaseURL());
