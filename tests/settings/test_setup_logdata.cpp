@@ -922,6 +922,54 @@ private slots:
         QCOMPARE(rows[1].responded, replied ? At(3, 1, 9, 1) : QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
     }
 
+    // A start that cannot reach the table (a database server not up yet, a file not there)
+    // cannot tell whether the move its journal's mark names went through: the records wait, and
+    // none moves until the table can say, so that a move that went through is not made again.
+    void startBeforeTheTableCanBeAsked()
+    {
+        QTemporaryDir folder;
+        QByteArray moved, after;
+        JournalARun(folder, true, &moved, &after);
+        if (QTest::currentTestFailed())
+            return;
+        RequestJournal::Record mark;
+        mark.kind = RequestJournal::Record::Mark;
+        mark.ticket = 2;
+        mark.time = At(3, 1, 9, 1);
+        mark.text = QStringLiteral("0");
+        {
+            QFile file(JournalPath(folder));
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(moved + RequestJournal::Encode(mark) + after);
+        }
+        auto setup = FreshSetup(folder);
+        QVERIFY(setup->CheckLogData());
+        const QString database = folder.path() + "/master.sqlite";
+        const QString away = folder.path() + "/away.sqlite";
+        QVERIFY(QFile::rename(database, away));
+        QSignalSpy events(setup.get(), &clsSetup::ShowEvents);
+        QVERIFY(setup->OpenRequestJournal(JournalPath(folder)));
+        QVERIFY(setup->RequestLogPending());
+        QStringList said;
+        for (const QList<QVariant>& event : events)
+            said << event.at(0).toString();
+        QCOMPARE(said, QStringList{NoDatabaseEvent(database)});
+        QVERIFY(QFile::rename(away, database));
+        events.clear();
+        setup->FlushRequestLog();
+        QVERIFY(!setup->RequestLogPending());
+        QStringList stored;
+        for (const LogRow& row : StoredRows(folder.path()))
+            stored << row.mobileNo;
+        QCOMPARE(stored, (QStringList{"981", "982"}));
+        said.clear();
+        for (const QList<QVariant>& event : events)
+            said << event.at(0).toString();
+        // The file that went and came back is taken for one put there, whose table is looked for.
+        QCOMPARE(said, (QStringList{QStringLiteral("Request-log database file was deleted or replaced. Creating LogData table again."),
+                                    QStringLiteral("Moving 1 request-log records left by the last run into LogData.")}));
+    }
+
     // A journal written before refused rows were kept out of it can still hold one: it is
     // left out and said when the journal is moved, the rows around it stored.
     void refusedRowLeftInAJournal()
