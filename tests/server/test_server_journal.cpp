@@ -129,8 +129,17 @@ public:
         environment.insert(QStringLiteral("CORVANTIS_FLUSH_LOG"), m_folder.filePath(QStringLiteral("calls.txt")));
         if (delayMs > 0)
             environment.insert(QStringLiteral("CORVANTIS_FLUSH_DELAY_MS"), QString::number(delayMs));
+        environment.insert(QStringLiteral("CORVANTIS_JOURNAL_FULL"), FullFile());
         return environment;
     }
+    // From now on the writes to the journal's files whose path holds `text` (all when empty)
+    // fail as on a full disk, until Free.
+    bool Fill(const QString& text = QString()) const
+    {
+        QFile file(FullFile());
+        return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) == text.toUtf8().size();
+    }
+    bool Free() const { return QFile::remove(FullFile()); }
     // From now on the flushes of the files whose path holds `text` wait until Release.
     bool Hold(const QString& text) const
     {
@@ -192,6 +201,7 @@ public:
 
 private:
     QString HoldFile() const { return m_folder.filePath(QStringLiteral("hold")); }
+    QString FullFile() const { return m_folder.filePath(QStringLiteral("full")); }
     QTemporaryDir m_folder;
 };
 
@@ -328,6 +338,16 @@ QByteArray BlockingExchange(quint16 port, const QByteArray& request)
     }
     ::close(fd);
     return received.endsWith("<EOF>") ? received : QByteArray();
+}
+
+// Sends a tagged request on a connection of its own and keeps its reply in *answered when one
+// came whole; whether one did.
+bool SentTagged(quint16 port, const QString& tag, qsizetype padding, std::map<QString, QByteArray>* answered)
+{
+    const QByteArray reply = BlockingExchange(port, TaggedRequest(tag, padding));
+    if (!reply.isEmpty())
+        (*answered)[tag] = reply;
+    return !reply.isEmpty();
 }
 
 // Clients that send tagged requests one after another, each on its thread, and keep every reply
@@ -736,32 +756,21 @@ private slots:
         QFETCH(bool, during);
         QFETCH(bool, newFull);
         FlushShim shim;
-        QTemporaryDir flags;
-        QVERIFY(flags.isValid());
-        const QString full = flags.filePath(QStringLiteral("full"));
         ListeningProgram program;
         QProcessEnvironment environment = shim.Environment();
         environment.insert(QStringLiteral("CORVANTIS_KILL_AT"), killAt);
-        environment.insert(QStringLiteral("CORVANTIS_JOURNAL_FULL"), full);
         QVERIFY2(program.Start(m_versions->BaseURL(), environment), qPrintable(program.server.Output()));
         Installation& installation = program.installation;
         const QString replacement = kJournalName + QLatin1String(RequestJournal::kReplacementSuffix);
-        if (newFull) {
-            QFile flag(full);
-            QVERIFY(flag.open(QIODevice::WriteOnly) && flag.write(replacement.toUtf8()) > 0);
-        }
+        if (newFull)
+            QVERIFY(shim.Fill(replacement));
         QCOMPARE(Member(Exchange(program.port, LoginText(kMobile1, QStringLiteral("IMEI-1"))), QStringLiteral("Status")),
                  QStringLiteral("1"));
         QTRY_COMPARE_WITH_TIMEOUT(installation.RequestLogRows().size(), 1, kPatienceMs);
 
         // A move hangs at its commit while requests of 300 KB come, more than 8 MB of them.
         std::map<QString, QByteArray> answered;
-        const auto send = [&](const QString& tag, qsizetype padding) {
-            const QByteArray reply = BlockingExchange(program.port, TaggedRequest(tag, padding));
-            if (!reply.isEmpty())
-                answered[tag] = reply;
-            return !reply.isEmpty();
-        };
+        const auto send = [&](const QString& tag, qsizetype padding) { return SentTagged(program.port, tag, padding, &answered); };
         QVERIFY(shim.Hold(kTableName));
         QVERIFY2(send(QStringLiteral("first"), 0), "the request before the large ones was not answered");
         QVERIFY2(QTest::qWaitFor([&] { return shim.Hanging(kTableName); }, kPatienceMs), "no move began after the request");
@@ -827,12 +836,8 @@ private slots:
         QFETCH(bool, listed);
         QFETCH(bool, freed);
         QFETCH(bool, killed);
-        QTemporaryDir flags;
-        QVERIFY(flags.isValid());
-        const QString full = flags.filePath(QStringLiteral("full"));
         FlushShim shim;
-        QProcessEnvironment environment = shim.Environment();
-        environment.insert(QStringLiteral("CORVANTIS_JOURNAL_FULL"), full);
+        const QProcessEnvironment environment = shim.Environment();
         ListeningProgram program;
         QVERIFY2(program.Start(m_versions->BaseURL(), environment), qPrintable(program.server.Output()));
         Installation& installation = program.installation;
@@ -841,12 +846,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(installation.RequestLogRows().size(), 1, kPatienceMs);
 
         std::map<QString, QByteArray> answered;
-        const auto send = [&](const QString& tag) {
-            const QByteArray reply = BlockingExchange(program.port, TaggedRequest(tag));
-            if (!reply.isEmpty())
-                answered[tag] = reply;
-            return !reply.isEmpty();
-        };
+        const auto send = [&](const QString& tag) { return SentTagged(program.port, tag, 0, &answered); };
         const auto allMoved = [&] { return installation.RequestLogRows().size() == qsizetype(answered.size()) + 1; };
         QVERIFY(send(QStringLiteral("before")));
         QVERIFY2(QTest::qWaitFor(allMoved, kPatienceMs), "the request before the disk filled did not reach the table");
@@ -858,10 +858,7 @@ private slots:
             QVERIFY(send(QStringLiteral("waited")));
             QVERIFY(program.server.WaitForLog(QStringLiteral("|Error while Inserting Request in LogData.")));
         }
-        {
-            QFile flag(full);
-            QVERIFY(flag.open(QIODevice::WriteOnly));
-        }
+        QVERIFY(shim.Fill());
         for (int i = 0; i < 4; ++i)
             QVERIFY(send(QStringLiteral("full-%1").arg(i)));
         QVERIFY(program.server.WaitForLog(QStringLiteral("|Request-log journal cannot be written, its records wait in memory.")));
@@ -879,7 +876,7 @@ private slots:
         QString wrong = RowsAgainstReplies(installation.RequestLogRows(), answered);
         QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("while the disk is full: ") + wrong));
         if (freed) {
-            QVERIFY(QFile::remove(full));
+            QVERIFY(shim.Free());
             for (int i = 0; i < 4; ++i)
                 QVERIFY(send(QStringLiteral("freed-%1").arg(i)));
             QVERIFY(program.server.WaitForLog(QStringLiteral("|Request-log journal can be written again; it holds the ")));

@@ -73,6 +73,16 @@ private:
     bool m_set = false;
 };
 
+// A queue on a journal made at `path`.
+std::unique_ptr<JournalQueue> QueueAt(const QString& path)
+{
+    auto file = std::make_unique<RequestJournal>();
+    QString error;
+    if (!file->Open(path, &error))
+        qFatal("%s", qPrintable(error));
+    return std::make_unique<JournalQueue>(std::move(file), std::vector<Record>(), nullptr);
+}
+
 }  // namespace
 
 class TestJournalQueue : public QObject {
@@ -88,10 +98,8 @@ private slots:
     {
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("RequestLog.journal"));
-        auto file = std::make_unique<RequestJournal>();
-        QString error;
-        QVERIFY2(file->Open(path, &error), qPrintable(error));
-        JournalQueue queue(std::move(file), {}, nullptr);
+        const auto owned = QueueAt(path);
+        JournalQueue& queue = *owned;
         QCOMPARE(queue.Add(Request(1)), QString());
         const std::size_t taken = queue.Waiting().size();
         QCOMPARE(queue.Add(Request(2)), QString());
@@ -134,10 +142,8 @@ private slots:
     {
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("RequestLog.journal"));
-        auto file = std::make_unique<RequestJournal>();
-        QString error;
-        QVERIFY2(file->Open(path, &error), qPrintable(error));
-        JournalQueue queue(std::move(file), {}, nullptr);
+        const auto owned = QueueAt(path);
+        JournalQueue& queue = *owned;
         QCOMPARE(queue.Add(Request(1)), QString());
         {
             FileSizeLimit full(static_cast<rlim_t>(QFileInfo(path).size()));
