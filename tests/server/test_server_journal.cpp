@@ -923,10 +923,10 @@ private slots:
         TaggedLoad load(4, program.port);
         std::unique_ptr<ServerProcess> restarted;
         ServerProcess* server = &program.server;
-        constexpr int kRounds = 4;
+        constexpr int kRounds = 6;
         for (int round = 0; round <= kRounds; ++round) {
             // Killed once the clients have had a number of requests answered, not at a time.
-            const std::size_t goal = load.AnsweredCount() + 20 + random.bounded(200);
+            const std::size_t goal = load.AnsweredCount() + 20 + random.bounded(600);
             QVERIFY2(QTest::qWaitFor([&] { return load.AnsweredCount() >= goal; }, kPatienceMs),
                      qPrintable(QStringLiteral("round %1: %2 of %3 answered").arg(round).arg(load.AnsweredCount()).arg(goal)));
             if (round == kRounds)
