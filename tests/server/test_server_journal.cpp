@@ -694,15 +694,21 @@ private slots:
     // A kill -9 at a chosen step of the request log's moves, under clients that send requests
     // one after another: at the next start every request a client saw answered has one row that
     // holds the reply the client received, and no request has two; a stop then changes nothing.
+    // The start that takes over what the kill left can be killed at a step of its own move too.
     void answeredRequestsOutliveAKill_data()
     {
         QTest::addColumn<QStringList>("faults");
-        QTest::newRow("killed right after a mark") << QStringList{QStringLiteral("CORVANTIS_KILL_AT=mark:3")};
-        QTest::newRow("killed right after the journal was cut") << QStringList{QStringLiteral("CORVANTIS_KILL_AT=cut:2")};
+        QTest::addColumn<QString>("startKilledAt");  // the step of the start's take-over it is killed at ("": none)
+        const QStringList atMark{QStringLiteral("CORVANTIS_KILL_AT=mark:3")};
+        QTest::newRow("killed right after a mark") << atMark << QString();
+        QTest::newRow("killed right after the journal was cut") << QStringList{QStringLiteral("CORVANTIS_KILL_AT=cut:2")} << QString();
+        QTest::newRow("killed right after a mark, the start right after its own mark") << atMark << QStringLiteral("mark:1");
+        QTest::newRow("killed right after a mark, the start right after it cut the journal") << atMark << QStringLiteral("cut:1");
     }
     void answeredRequestsOutliveAKill()
     {
         QFETCH(QStringList, faults);
+        QFETCH(QString, startKilledAt);
         ListeningProgram program;
         QVERIFY2(program.Start(m_versions->BaseURL(), ShimEnvironment(faults)), qPrintable(program.server.Output()));
         QCOMPARE(Member(Exchange(program.port, LoginText(kMobile1, QStringLiteral("IMEI-1"))), QStringLiteral("Status")),
@@ -720,6 +726,13 @@ private slots:
         }
         QCOMPARE(program.server.Process().exitStatus(), QProcess::CrashExit);
         QVERIFY2(answered.size() >= 2, "too few requests were answered before the kill");
+        if (!startKilledAt.isEmpty()) {
+            // The take-over moves what was left before the program listens: killed there.
+            ServerProcess killed(program.installation);
+            QVERIFY(killed.Start(m_versions->BaseURL(), {}, ShimEnvironment({QStringLiteral("CORVANTIS_KILL_AT=") + startKilledAt})));
+            QVERIFY2(killed.Process().waitForFinished(kPatienceMs) && killed.Process().exitStatus() == QProcess::CrashExit,
+                     qPrintable(QStringLiteral("the start was not killed at ") + startKilledAt + QLatin1Char('\n') + killed.Output()));
+        }
         ServerProcess again(program.installation);
         const QString notStarted = NotStartedAgain(again, program.installation, m_versions->BaseURL());
         QVERIFY2(notStarted.isEmpty(), qPrintable(notStarted));
