@@ -13,10 +13,8 @@ JournalQueue::JournalQueue(std::unique_ptr<RequestJournal> file, std::vector<Rec
     m_path = m_file->Path();
     m_fileLists = m_records.size();
     // What a run before left may not have reached the disk: it is flushed as if written now.
-    if (!m_records.empty()) {
-        m_written = 1;
+    if (!m_records.empty())
         FlushDue();
-    }
     m_flusher = std::thread([this] { RunFlusher(); });
 }
 
@@ -121,8 +119,8 @@ bool JournalQueue::Recover(std::size_t* holds)
 {
     {
         std::lock_guard lock(m_lock);
-        if (m_fileTakes || !m_file || m_path.isEmpty())
-            return false;
+        if (m_fileTakes || m_path.isEmpty())
+            return false;  // taking records, or no file at all
     }
     QString error;
     if (!Rewrite(&error))

@@ -1,8 +1,8 @@
 #include "RequestJournal.h"
 
 #include "database/Value.h"
+#include "disk/MoveAside.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
@@ -309,12 +309,10 @@ void RequestJournal::Discard()
 
 bool RequestJournal::SetAside(QString* aside, QString* error)
 {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString name = m_path + QStringLiteral(".failed-") + stamp;
-    for (int n = 2; QFileInfo::exists(name); ++n)
-        name = m_path + QStringLiteral(".failed-") + stamp + QLatin1Char('-') + QString::number(n);
-    if (::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(name).constData()) != 0) {
-        *error = SystemError(m_path);
+    QString name;
+    if (const QString failed = platform::disk::MoveAside(m_path, QStringLiteral("failed"), platform::disk::AsideStamp(), &name);
+        !failed.isEmpty()) {
+        *error = m_path + QStringLiteral(": ") + failed;
         return false;
     }
     SyncFolder();

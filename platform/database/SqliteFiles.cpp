@@ -1,6 +1,7 @@
 #include "SqliteFiles.h"
 
 #include "DatabaseError.h"
+#include "disk/MoveAside.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <list>
 #include <mutex>
 #include <optional>
@@ -131,27 +131,14 @@ QString Shown(const QString& path)
            + Shown(IndexOf(path)) + QStringLiteral("); it is opened once that program has closed it."));
 }
 
-// Qt's own date and time may be gone by the time a program ends: the C library's.
-QString Stamp()
-{
-    char text[32] = "";
-    const std::time_t now = std::time(nullptr);
-    std::tm local {};
-    if (::localtime_r(&now, &local))
-        std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-    return QString::fromLatin1(text);
-}
-
 // Moves `path`, which the database file that was at `database` before left there, out of the
 // way under a name of its own beside it (`stamp` and, should that be taken, a number), and says
 // so on standard error. What went wrong ("" when it was moved).
 QString SetAside(const QString& path, const QString& database, const QString& stamp)
 {
-    QString aside = path + QStringLiteral(".replaced-") + stamp;
-    for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = path + QStringLiteral(".replaced-") + stamp + QLatin1Char('-') + QString::number(n);
-    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
+    QString aside;
+    if (const QString failed = disk::MoveAside(path, QStringLiteral("replaced"), stamp, &aside); !failed.isEmpty())
+        return failed;
     std::fprintf(stderr, "%s, left by the database file that was at %s before, is set aside as %s.\n", qPrintable(Shown(path)),
                  qPrintable(Shown(database)), qPrintable(Shown(aside)));
     return {};
@@ -307,7 +294,7 @@ void SetAsideForeignLog(const QString& path)
             HeldElsewhere(path);
     }
     const bool spent = !wal.exists || wal.size < kLeastLogWithChanges;
-    const QString stamp = Stamp();
+    const QString stamp = disk::AsideStamp();
     for (const auto& [there, left] : {std::pair(wal.exists, walPath), std::pair(index.exists, indexPath)}) {
         if (!there)
             continue;
@@ -383,7 +370,7 @@ std::list<FileHold::Record> g_records;  // their places stay put while holds poi
 void SetAsideLeftBehind()
 {
     const std::lock_guard<std::mutex> locked(g_mutex);
-    const QString stamp = Stamp();
+    const QString stamp = disk::AsideStamp();
     for (const FileHold::Record& record : g_records) {
         if (record.open > 0 || !record.replacedAtClose)
             continue;
