@@ -246,6 +246,7 @@ private:
     // True, with the failure said as the table's own refusal would be, when it would refuse
     // the request's row: the row is left out.
     bool Refused(const RequestJournal::Record& request);
+    void InsertFailed(const platform::RuntimeError& e);  // the event line of a write the table refused
     void JournalUnusable(const QString& error);  // the event line: the rows go straight to the table
     void JournalFailed(const QString& error);    // the event line: the records wait in memory
     void Journal(RequestJournal::Record record, bool handling = false);  // written and queued

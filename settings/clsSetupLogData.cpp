@@ -435,9 +435,7 @@ qint32 clsSetup::InsertRequest(const QString& pIPAddress, const QString& pReques
         return result;
     } catch (const RuntimeError& e) {
         DropLogWriter();
-        // The database's description can quote the request's own values.
-        emit ShowEvents(QStringLiteral("Error while Inserting Request in LogData. Error No.") + QString::number(e.Number())
-                        + QStringLiteral(" - ") + GeneralFunction::VisibleText(e.Description()));
+        InsertFailed(e);
         return -1;
     }
 }
@@ -448,6 +446,13 @@ void clsSetup::UpdateRequest(qint32 pRequestID, const QString& pResponseJSON)
     RequestJournal::Record record;
     record.text = response;
     UpdateRequest(pRequestID, std::move(record));
+}
+
+void clsSetup::InsertFailed(const RuntimeError& e)
+{
+    // The database's description can quote the request's own values.
+    emit ShowEvents(QStringLiteral("Error while Inserting Request in LogData. Error No.") + QString::number(e.Number())
+                    + QStringLiteral(" - ") + GeneralFunction::VisibleText(e.Description()));
 }
 
 void clsSetup::RequestHandled(qint32 pRequestID)
@@ -640,9 +645,7 @@ std::optional<bool> clsSetup::MovedAlready(qint64 rowBefore, std::size_t covered
         return !found.rows.empty() && !found.rows.front().empty() && found.rows.front().front().ToInteger() > 0;
     } catch (const RuntimeError& e) {
         DropLogWriter();
-        // Said as a move that fails says it; the move is tried again later.
-        emit ShowEvents(QStringLiteral("Error while Inserting Request in LogData. Error No.") + QString::number(e.Number())
-                        + QStringLiteral(" - ") + GeneralFunction::VisibleText(e.Description()));
+        InsertFailed(e);  // as a move that fails: tried again later
         return std::nullopt;
     }
 }
@@ -772,9 +775,7 @@ bool clsSetup::MoveRequestLog(bool again)
         }
     } catch (const RuntimeError& e) {
         DropLogWriter();
-        // The database's description can quote the request's own values.
-        emit ShowEvents(QStringLiteral("Error while Inserting Request in LogData. Error No.") + QString::number(e.Number())
-                        + QStringLiteral(" - ") + GeneralFunction::VisibleText(e.Description()));
+        InsertFailed(e);
         return false;  // the records stay, in the file and here, for the next try
     }
     // Left as they are, the file's records would come in again at the next start: the file is
