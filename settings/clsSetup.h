@@ -222,21 +222,23 @@ private:
     // Whether the first `covered` records waiting are in the table, the mark of their move
     // naming the table's highest row before it; none when the table cannot be asked (said).
     std::optional<bool> MovedAlready(qint64 rowBefore, std::size_t covered);
-    // The journal a start found: its marks, until it is known which of its records are in the
-    // table (SettleTakeOver, before each move until it is).
+    // Moves that may have gone through without this program knowing it: those a start finds the
+    // marks of in the journal, and one whose COMMIT reported a failure (the commit may have gone
+    // through all the same, its answer lost on the way). Until the table tells which went
+    // through (SettleTakeOver, before each move until it can), nothing moves: a move then would
+    // bring in again what such a move brought.
     struct TakeOver {
-        struct Mark {
-            qint32 ticket;
-            qint64 rowBefore;
-            bool last;  // the file's last record
+        struct Move {
+            std::size_t records;  // the first so many records waiting, in the table once it went through
+            qint64 rowBefore;     // the table's highest row before it
         };
-        std::vector<Mark> marks;
-        std::size_t records = 0;  // requests and replies
+        std::vector<Move> moves;  // oldest first
+        std::size_t records = 0;  // requests and replies a start found (0: none, the move is this run's)
         bool pending = false;
     };
     TakeOver m_takeOver;
-    // Leaves out of the journal what the last run's moves brought into the table; false (said)
-    // when the table cannot tell yet.
+    // Leaves out of the journal what those moves brought into the table; false (said) when the
+    // table cannot tell yet.
     bool SettleTakeOver();
     // The column whose value the request-log table would refuse ("" when none).
     static QString RefusedColumn(const RequestJournal::Record& request);

@@ -362,9 +362,10 @@ void clsSetup::OpenLogWriter()
     if (!m_logWriterFile.isEmpty() && file != kMissingLogFile) {
         const bool tableThere = LogTableExists();
         if (lost || !tableThere) {
-            // The file was deleted or replaced: the table is made again as at start-up, in the
-            // file that is there now.
-            emit ShowEvents(QStringLiteral("Request-log database file was deleted or replaced. Creating LogData table again."));
+            // The file was deleted or replaced: the table in the file there now is used as it is,
+            // or made as at start-up when it has none.
+            emit ShowEvents(tableThere ? QStringLiteral("Request-log database file was deleted or replaced. Its LogData table is used as it is.")
+                                       : QStringLiteral("Request-log database file was deleted or replaced. Creating LogData table again."));
             if (!tableThere)
                 CreateLogTable();
         }
@@ -573,11 +574,21 @@ void clsSetup::TakeOverJournal(const std::vector<RequestJournal::Record>& found)
     if (found.empty())
         return;
     m_takeOver = TakeOver();
+    m_takeOver.records = static_cast<std::size_t>(
+        std::count_if(found.cbegin(), found.cend(), [](const Record& record) { return record.kind != Record::Mark; }));
+    // A mark counts the records at the head of the file that are in the table once its move
+    // went through (its ticket), those of the moves before it included. A mark of an earlier
+    // version counts only at the end of the file, for all before it.
     for (auto record = found.cbegin(); record != found.cend(); ++record) {
         if (record->kind != Record::Mark)
-            ++m_takeOver.records;
-        else
-            m_takeOver.marks.push_back({record->ticket, record->text.toLongLong(), record + 1 == found.cend()});
+            continue;
+        std::size_t counted = 0;
+        if (record->ticket > 0)
+            counted = std::min(static_cast<std::size_t>(record->ticket), m_takeOver.records);
+        else if (record + 1 == found.cend())
+            counted = m_takeOver.records;
+        if (counted > 0)
+            m_takeOver.moves.push_back({counted, record->text.toLongLong()});
     }
     m_takeOver.pending = true;
     MoveRequestLog();
@@ -587,31 +598,28 @@ bool clsSetup::SettleTakeOver()
 {
     if (!m_takeOver.pending)
         return true;
-    // Each mark was written by a move that may have gone through before the program stopped:
-    // it went through when the table has the last request the move took above the row the mark
-    // names. A mark counts the records at the head of the file that are in the table once its
-    // move went through (its ticket), those of the moves before it included; the latest mark
-    // whose move went through tells which to leave out. A mark of an earlier version counts only
-    // at the end of the file, for all before it. While the table cannot say, nothing moves: a
-    // move then would bring in again what a move that went through brought.
+    // A move went through when the table has the last request it took above the row its mark
+    // names. The latest move that went through tells which records to leave out: those of the
+    // moves before it are among them. While the table cannot say, nothing moves.
     std::size_t covered = 0;
-    for (auto mark = m_takeOver.marks.crbegin(); covered == 0 && mark != m_takeOver.marks.crend(); ++mark) {
-        std::size_t counted = 0;
-        if (mark->ticket > 0)
-            counted = std::min(static_cast<std::size_t>(mark->ticket), m_takeOver.records);
-        else if (mark->last)
-            counted = m_takeOver.records;
-        if (counted == 0)
-            continue;
-        const std::optional<bool> moved = MovedAlready(mark->rowBefore, counted);
+    for (auto move = m_takeOver.moves.crbegin(); covered == 0 && move != m_takeOver.moves.crend(); ++move) {
+        const std::optional<bool> moved = MovedAlready(move->rowBefore, move->records);
         if (!moved)
             return false;
         if (*moved)
-            covered = counted;
+            covered = move->records;
     }
     m_takeOver.pending = false;
+    m_takeOver.moves.clear();
     if (covered > 0)
         m_journal->Moved(covered);
+    if (m_takeOver.records == 0) {
+        // This run's move whose COMMIT reported a failure.
+        if (covered > 0)
+            emit ShowEvents(QStringLiteral("The request-log move whose commit reported a failure went through: its ")
+                            + QString::number(covered) + QStringLiteral(" records are in LogData and are not moved again."));
+        return true;
+    }
     // Counted as rows of the table: a request and its reply are one row, and a reply whose
     // request moved before brings none.
     std::vector<const RequestJournal::Record*> left = m_journal->Waiting();
@@ -764,7 +772,14 @@ bool clsSetup::MoveRequestLog(bool again)
                 m_logWriter.Execute(QStringLiteral("ROLLBACK TRANSACTION"));
                 return marked.again && !again && MoveRequestLog(true);
             }
+            // A COMMIT that reports a failure may have gone through all the same (its answer
+            // lost with the connection, a time-out): the next move first asks the table, as a
+            // start does with the mark.
+            m_takeOver = TakeOver();
+            m_takeOver.moves.push_back({moving.size(), rowBefore});
+            m_takeOver.pending = true;
             m_logWriter.Execute(QStringLiteral("COMMIT TRANSACTION"));
+            m_takeOver = TakeOver();
         } catch (const RuntimeError&) {
             try {
                 m_logWriter.Execute(QStringLiteral("ROLLBACK TRANSACTION"));

@@ -965,8 +965,9 @@ private slots:
         said.clear();
         for (const QList<QVariant>& event : events)
             said << event.at(0).toString();
-        // The file that went and came back is taken for one put there, whose table is looked for.
-        QCOMPARE(said, (QStringList{QStringLiteral("Request-log database file was deleted or replaced. Creating LogData table again."),
+        // The file that went and came back is taken for one put there, whose table is looked for
+        // and, being there, used as it is.
+        QCOMPARE(said, (QStringList{QStringLiteral("Request-log database file was deleted or replaced. Its LogData table is used as it is."),
                                     QStringLiteral("Moving 1 request-log records left by the last run into LogData.")}));
     }
 
