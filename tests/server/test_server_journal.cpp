@@ -3,6 +3,7 @@
 // (fdatasync), and when the journal was emptied after a move into the table; and the program on
 // a disk slow to flush, or one whose flushes hang until the test lets them go (the flush shim,
 // tests/fixtures/flush_shim.c, loaded with LD_PRELOAD), which must not hold up its connections.
+#include "Progress.h"
 #include "ServerTestSupport.h"
 
 #include "text/Ansi.h"
@@ -293,6 +294,13 @@ qsizetype Unflushed(const QList<JournalCall>& calls)
     return std::count_if(calls.cbegin(), calls.cend(), [&](const JournalCall& call) {
         return call.name == QStringLiteral("write") && (call.end < 0 || call.end > lastFlush);
     });
+}
+
+// How many moves' marks were written to the journal.
+qsizetype Marks(const QList<JournalCall>& calls)
+{
+    return std::count_if(calls.cbegin(), calls.cend(),
+                         [](const JournalCall& call) { return call.name == QStringLiteral("write") && call.kind == 'M'; });
 }
 
 // Sends `count` requests, each on its connection, and reads their replies: "" when all came with
@@ -709,8 +717,11 @@ private slots:
     {
         QFETCH(QStringList, faults);
         QFETCH(QString, startKilledAt);
+        FlushShim shim;  // its record of the calls tells how far the moves have come
+        QProcessEnvironment environment = shim.Environment();
+        environment.insert(ShimEnvironment(faults));
         ListeningProgram program;
-        QVERIFY2(program.Start(m_versions->BaseURL(), ShimEnvironment(faults)), qPrintable(program.server.Output()));
+        QVERIFY2(program.Start(m_versions->BaseURL(), environment), qPrintable(program.server.Output()));
         QCOMPARE(Member(Exchange(program.port, LoginText(kMobile1, QStringLiteral("IMEI-1"))), QStringLiteral("Status")),
                  QStringLiteral("1"));
         // The login's move is the first, and the journal's first emptying.
@@ -718,9 +729,18 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(program.installation.JournalPath()).size(), 0, kPatienceMs);
         std::map<QString, QByteArray> answered;
         {
+            // Killed once its moves reach the step, however long they take on a busy machine:
+            // the wait goes on while requests are answered or the journal is written.
             TaggedLoad load(3, program.port);
-            QVERIFY2(program.server.Process().waitForFinished(kPatienceMs),
-                     qPrintable(QStringLiteral("the program was not killed at the step (%1 requests answered)").arg(load.AnsweredCount())));
+            QProcess& process = program.server.Process();
+            const bool killed = WaitWhileProgressing([&] { return process.state() == QProcess::NotRunning; },
+                                                     [&] { return qint64(load.AnsweredCount()) + shim.Calls().size(); });
+            QVERIFY2(killed, qPrintable(QStringLiteral("the program was not killed at %1: %2 marks written, %3 requests answered, "
+                                                       "then nothing for %4 s")
+                                            .arg(faults.join(QLatin1Char(' ')))
+                                            .arg(Marks(shim.Calls()))
+                                            .arg(load.AnsweredCount())
+                                            .arg(kPatienceMs / 1000)));
             load.Stop();
             answered = load.Answered();
         }
@@ -728,10 +748,18 @@ private slots:
         QVERIFY2(answered.size() >= 2, "too few requests were answered before the kill");
         if (!startKilledAt.isEmpty()) {
             // The take-over moves what was left before the program listens: killed there.
+            FlushShim startShim;
+            QProcessEnvironment startEnvironment = startShim.Environment();
+            startEnvironment.insert(QStringLiteral("CORVANTIS_KILL_AT"), startKilledAt);
             ServerProcess killed(program.installation);
-            QVERIFY(killed.Start(m_versions->BaseURL(), {}, ShimEnvironment({QStringLiteral("CORVANTIS_KILL_AT=") + startKilledAt})));
-            QVERIFY2(killed.Process().waitForFinished(kPatienceMs) && killed.Process().exitStatus() == QProcess::CrashExit,
-                     qPrintable(QStringLiteral("the start was not killed at ") + startKilledAt + QLatin1Char('\n') + killed.Output()));
+            QVERIFY(killed.Start(m_versions->BaseURL(), {}, startEnvironment));
+            const bool startKilled = WaitWhileProgressing([&] { return killed.Process().state() == QProcess::NotRunning; },
+                                                          [&] { return qint64(startShim.Calls().size()); });
+            QVERIFY2(startKilled && killed.Process().exitStatus() == QProcess::CrashExit,
+                     qPrintable(QStringLiteral("the start was not killed at %1 (%2 marks written)\n")
+                                    .arg(startKilledAt)
+                                    .arg(Marks(startShim.Calls()))
+                                + killed.Output()));
         }
         ServerProcess again(program.installation);
         const QString notStarted = NotStartedAgain(again, program.installation, m_versions->BaseURL());
@@ -802,9 +830,15 @@ private slots:
         QVERIFY(shim.Release());
         // Killed at the step, or all moved.
         QProcess& process = program.server.Process();
-        QVERIFY2(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning || installation.RequestLogRows().size() == qsizetype(answered.size()) + 1; },
-                                 kPatienceMs),
-                 "neither killed nor moved");
+        QVERIFY2(WaitWhileProgressing(
+                     [&] {
+                         return process.state() == QProcess::NotRunning
+                                || installation.RequestLogRows().size() == qsizetype(answered.size()) + 1;
+                     },
+                     [&] { return qint64(shim.Calls().size()); }),
+                 qPrintable(QStringLiteral("neither killed nor moved, and the journal's files saw no call for %1 s\n%2")
+                                .arg(kPatienceMs / 1000)
+                                .arg(Shown(shim.Calls().mid(std::max<qsizetype>(0, shim.Calls().size() - 20))))));
         QVERIFY2(!mustReach || process.state() == QProcess::NotRunning,
                  qPrintable(QStringLiteral("the journal was not rewritten (no %1)\n%2").arg(killAt, Shown(shim.Calls()))));
         if (killAt.startsWith(QStringLiteral("rename")) && mustReach) {
@@ -940,7 +974,8 @@ private slots:
         for (int round = 0; round <= kRounds; ++round) {
             // Killed once the clients have had a number of requests answered, not at a time.
             const std::size_t goal = load.AnsweredCount() + 20 + random.bounded(600);
-            QVERIFY2(QTest::qWaitFor([&] { return load.AnsweredCount() >= goal; }, kPatienceMs),
+            QVERIFY2(WaitWhileProgressing([&] { return load.AnsweredCount() >= goal; },
+                                          [&] { return qint64(load.AnsweredCount()); }),
                      qPrintable(QStringLiteral("round %1: %2 of %3 answered").arg(round).arg(load.AnsweredCount()).arg(goal)));
             if (round == kRounds)
                 break;
