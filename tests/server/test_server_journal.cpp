@@ -189,6 +189,12 @@ public:
         }
         return calls;
     }
+    // The shim's record of the calls as it stands.
+    QString Log() const
+    {
+        QFile file(m_folder.filePath(QStringLiteral("calls.txt")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
     // Whether a flush of the files whose path holds `text` has begun and not ended.
     bool Hanging(const QString& text) const
     {
@@ -950,6 +956,64 @@ private slots:
             QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("start %1: ").arg(run + 1) + wrong));
             QVERIFY2(StoppedGently(again), qPrintable(again.Output()));
         }
+        QCOMPARE(installation.RequestLogRows().size(), qsizetype(answered.size()) + 1);
+    }
+
+    // A move whose COMMIT reports a failure, twice in a row, under clients that send requests one
+    // after another: the COMMIT went through all the same (its answer lost, as with a dropped
+    // connection to a database server), or it did not. The next move asks the table which, as
+    // a start does with the mark, and leaves out what went through: each answered request has
+    // one row, with the reply its client received; what did not go through is moved again,
+    // nothing lost. A stop and a start change nothing.
+    void commitWithoutItsAnswer_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("wentThrough");
+        QTest::newRow("went through, then reported a failure") << QStringLiteral("after") << true;
+        QTest::newRow("failed, and did not go through") << QStringLiteral("before") << false;
+    }
+    void commitWithoutItsAnswer()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, wentThrough);
+        FlushShim shim;
+        QProcessEnvironment environment = shim.Environment();
+        // The login's move commits first; the two moves after it report a failure.
+        environment.insert(QStringLiteral("CORVANTIS_COMMIT_FAIL"), fault + QStringLiteral(":2,3"));
+        ListeningProgram program;
+        QVERIFY2(program.Start(m_versions->BaseURL(), environment), qPrintable(program.server.Output()));
+        Installation& installation = program.installation;
+        QCOMPARE(Member(Exchange(program.port, LoginText(kMobile1, QStringLiteral("IMEI-1"))), QStringLiteral("Status")),
+                 QStringLiteral("1"));
+        QTRY_COMPARE_WITH_TIMEOUT(installation.RequestLogRows().size(), 1, kPatienceMs);
+        const auto failures = [&] { return shim.Log().count(QStringLiteral(" commit-fail ")); };
+        std::map<QString, QByteArray> answered;
+        {
+            TaggedLoad load(4, program.port);
+            QVERIFY2(WaitWhileProgressing([&] { return failures() >= 2; }, [&] { return qint64(load.AnsweredCount()); }),
+                     qPrintable(QStringLiteral("%1 of the 2 COMMITs failed, %2 requests answered").arg(failures()).arg(load.AnsweredCount())));
+            load.Stop();
+            answered = load.Answered();
+        }
+        const auto allMoved = [&] { return installation.RequestLogRows().size() >= qsizetype(answered.size()) + 1; };
+        QVERIFY2(WaitWhileProgressing(allMoved, [&] { return qint64(installation.RequestLogRows().size()); }),
+                 qPrintable(QStringLiteral("%1 rows for %2 answered requests").arg(installation.RequestLogRows().size()).arg(answered.size())));
+        QString wrong = RowsAgainstReplies(installation.RequestLogRows(), answered);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        QCOMPARE(installation.RequestLogRows().size(), qsizetype(answered.size()) + 1);
+        QVERIFY2(StoppedGently(program.server), qPrintable(program.server.Output()));
+        // Each failure is said as the table's refusal is; one that went through, when the next
+        // move (the stop's, at the latest) finds it so.
+        const QString log = installation.NewestLogText();
+        QCOMPARE(log.count(QStringLiteral("|Error while Inserting Request in LogData.")), 2);
+        QCOMPARE(log.count(QStringLiteral("|The request-log move whose commit reported a failure went through: its ")), wentThrough ? 2 : 0);
+        QCOMPARE(QFileInfo(installation.JournalPath()).size(), 0);
+        ServerProcess again(installation);
+        const QString notStarted = NotStartedAgain(again, installation, m_versions->BaseURL());
+        QVERIFY2(notStarted.isEmpty(), qPrintable(notStarted));
+        QVERIFY2(StoppedGently(again), qPrintable(again.Output()));
+        wrong = RowsAgainstReplies(installation.RequestLogRows(), answered);
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("after a stop and a start: ") + wrong));
         QCOMPARE(installation.RequestLogRows().size(), qsizetype(answered.size()) + 1);
     }
 
