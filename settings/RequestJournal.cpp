@@ -3,12 +3,15 @@
 #include "database/Value.h"
 #include "disk/MoveAside.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -92,6 +95,43 @@ Parts Split(const RequestJournal::Record& record, QByteArray& converted)
     qToLittleEndian<quint32>(static_cast<quint32>(fields.size() + parts.text.size()), out.data());
     qToLittleEndian<quint16>(static_cast<quint16>(~state), out.data() + 4);
     return parts;
+}
+
+// Whether the body of a record begins with `partial`, `size` bytes long in all: its kind, its
+// ticket and the lengths of its texts as far as they go agree with that length.
+bool StartsRecord(QByteArrayView partial, quint32 size)
+{
+    const qsizetype n = partial.size();
+    if (n == 0)
+        return true;
+    const char kind = partial.at(0);
+    if (kind != RequestJournal::Record::Request && kind != RequestJournal::Record::Reply && kind != RequestJournal::Record::Mark)
+        return false;
+    qsizetype at = 1 + 4;  // the kind and the ticket
+    // The time, a request's five columns, the text.
+    const int texts = kind == RequestJournal::Record::Request ? 7 : 2;
+    for (int i = 0; i < texts; ++i) {
+        if (at + 4 > n)
+            return true;
+        at += 4 + static_cast<qsizetype>(qFromLittleEndian<quint32>(partial.data() + at));
+        if (at > static_cast<qsizetype>(size))
+            return false;
+    }
+    return at == static_cast<qsizetype>(size);
+}
+
+// Whether the bytes of a journal from `at` on are what a write cut short leaves at its end:
+// less than a record's head; a record whose length runs past the end of the file, the bytes
+// there being the start of its fields; or nothing but zeros (a file lengthened before its data
+// reached the disk). Anything else is damage with more of the file after it.
+bool CutShortAt(const QByteArray& bytes, qsizetype at)
+{
+    const QByteArrayView rest = QByteArrayView(bytes).sliced(at);
+    if (rest.size() < kHeader || std::all_of(rest.begin(), rest.end(), [](char c) { return c == '\0'; }))
+        return true;
+    const quint32 size = qFromLittleEndian<quint32>(rest.data());
+    return size <= kLargestBody && size > static_cast<quint32>(rest.size() - kHeader)
+           && StartsRecord(rest.sliced(kHeader), size);
 }
 
 // Reads the fields of a body in order; any read past its end marks the body damaged.
@@ -344,12 +384,64 @@ bool RequestJournal::Read(QString* error)
     }
     qsizetype good = 0;
     m_found = Decode(bytes, &good);
-    // A damaged tail is cut off so that what is appended from now on can be read back.
-    if (good < bytes.size() && ::ftruncate(m_fd, good) != 0) {
+    m_damage = Damage();
+    if (good == bytes.size())
+        return true;
+    // What follows the records read is taken away so that what is appended from now on can be
+    // read back: cut off when it is a write cut short; otherwise the file is kept whole first.
+    if (!CutShortAt(bytes, good)) {
+        if (!KeepDamaged(bytes, good, error)) {
+            Close();
+            return false;
+        }
+        m_damage.offset = good;
+        m_damage.unread = bytes.size() - good;
+    } else if (::ftruncate(m_fd, good) != 0) {
         *error = SystemError(m_path);
         Close();
         return false;
     }
+    return true;
+}
+
+bool RequestJournal::KeepDamaged(const QByteArray& bytes, qsizetype good, QString* error)
+{
+    // A start stopped short after keeping it keeps it under the same name again.
+    struct stat own {};
+    QString kept;
+    if (::fstat(m_fd, &own) == 0) {
+        const QFileInfo journal(m_path);
+        const QStringList names = journal.dir().entryList({journal.fileName() + QLatin1Char('.') + QLatin1String(kDamagedLabel) + QStringLiteral("-*")},
+                                                          QDir::Files | QDir::Hidden, QDir::Name);
+        for (const QString& name : names) {
+            struct stat info {};
+            const QString path = journal.dir().filePath(name);
+            if (::stat(QFile::encodeName(path).constData(), &info) == 0 && info.st_dev == own.st_dev && info.st_ino == own.st_ino)
+                kept = path;
+        }
+    }
+    const QString at = QString::number(good);
+    if (kept.isEmpty()) {
+        if (const QString failed = platform::disk::KeepAside(m_path, QLatin1String(kDamagedLabel), platform::disk::AsideStamp(), &kept);
+            !failed.isEmpty()) {
+            *error = m_path + QStringLiteral(": damaged at byte ") + at + QStringLiteral(", and cannot be kept whole aside: ") + failed;
+            return false;
+        }
+        SyncFolder();
+    }
+    // The records before the damage, in a file that takes the journal's name in one step.
+    RequestJournal before;
+    if (!before.TakeReplacement(m_path, error) || !before.AppendEncoded(QByteArrayView(bytes).first(good), error)
+        || !before.Sync(error) || !before.Replace(error)) {
+        before.Discard();
+        *error = m_path + QStringLiteral(": damaged at byte ") + at + QStringLiteral(", and the records before the damage cannot be "
+                                                                                     "written apart: ")
+                 + *error;
+        return false;
+    }
+    ::close(m_fd);  // the damaged file, kept aside
+    m_fd = std::exchange(before.m_fd, -1);
+    m_damage.keptAs = kept;
     return true;
 }
 
@@ -360,6 +452,7 @@ void RequestJournal::Close()
     m_fd = -1;
     m_found.clear();
     m_replaces.clear();
+    m_damage = Damage();
     m_damaged = false;
     m_syncFailed = false;
 }

@@ -17,8 +17,11 @@ struct iovec;
 // many records at once (a flush costs far more than a write).
 //
 // A record: a 4-byte little-endian length of the body, a 2-byte checksum of the body, the body.
-// A record cut short or damaged (the program stopped in the middle of a write, or the machine
-// lost power) ends the journal: it and anything after it are dropped when the file is opened.
+// A record cut short at the end of the file (the program stopped in the middle of a write, or the
+// machine lost power) is dropped when the file is opened. A record damaged with more of the file
+// after it (a bad sector, a stray write) ends what is read too, but the file is first kept whole
+// beside the journal under a name of its own: nothing after the damage is taken for a record,
+// since a request's own text could hold what looks like one.
 class RequestJournal {
 public:
     struct Record {
@@ -66,6 +69,15 @@ public:
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
     QString Path() const { return m_path; }
+    // A journal found damaged before its end by Read: kept whole as `keptAs`, the damage at byte
+    // `offset`, the `unread` bytes from there to its end not read. None: offset -1.
+    struct Damage {
+        QString keptAs;
+        qint64 offset = -1;
+        qint64 unread = 0;
+    };
+    const Damage& FoundDamage() const { return m_damage; }
+    static constexpr const char* kDamagedLabel = "damaged";
     // The records found by Open, in order.
     const std::vector<Record>& Found() const { return m_found; }
     void ForgetFound() { m_found.clear(); }
@@ -118,10 +130,14 @@ private:
     bool Write(const iovec* pieces, int count, qsizetype total, QString* error);
     bool Lock(int fd, const QString& path, QString* error, bool* inUse);
     void SyncFolder() const;
+    // Keeps the file whole under a name of its own, then puts a file that holds its first
+    // `good` bytes at its name and takes that one.
+    bool KeepDamaged(const QByteArray& bytes, qsizetype good, QString* error);
     int m_fd = -1;
     QString m_path;
     QString m_replaces;  // a replacement: the journal whose place it takes
     bool m_damaged = false;     // ends in part of a record that could not be cut off
     bool m_syncFailed = false;  // a flush failed
     std::vector<Record> m_found;
+    Damage m_damage;
 };

@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -541,6 +542,17 @@ bool clsSetup::OpenRequestJournal(std::unique_ptr<RequestJournal> journal)
     if (!journal->Read(&error)) {
         JournalUnusable(error);
         return false;
+    }
+    if (const RequestJournal::Damage& damage = journal->FoundDamage(); damage.offset >= 0) {
+        // Said where whoever started the program sees it too: what was not read waits there.
+        const QString line = QStringLiteral("Request-log journal ") + QDir::toNativeSeparators(journal->Path())
+                             + QStringLiteral(" is damaged at byte ") + QString::number(damage.offset)
+                             + QStringLiteral(": it is kept whole as ") + QDir::toNativeSeparators(damage.keptAs)
+                             + QStringLiteral(". The ") + QString::number(damage.unread)
+                             + QStringLiteral(" bytes from the damage to its end were not read; the records before it are moved into LogData.");
+        std::fprintf(stderr, "%s\n", qUtf8Printable(line));
+        std::fflush(stderr);
+        emit ShowEvents(line);
     }
     FlushRequestLog();  // what was journalled before, through the old journal
     StopLogThread();

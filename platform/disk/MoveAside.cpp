@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <unistd.h>
 
 namespace platform::disk {
 
@@ -20,16 +21,31 @@ QString AsideStamp()
     return QString::fromLatin1(text);
 }
 
-QString MoveAside(const QString& path, const QString& label, const QString& stamp, QString* aside)
+namespace {
+
+QString Aside(const QString& path, const QString& label, const QString& stamp, QString* aside, bool keep)
 {
     const QString base = path + QLatin1Char('.') + label + QLatin1Char('-') + stamp;
     QString name = base;
     for (int n = 2; QFileInfo::exists(name); ++n)
         name = base + QLatin1Char('-') + QString::number(n);
-    if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(name).constData()) != 0)
+    const QByteArray from = QFile::encodeName(path), to = QFile::encodeName(name);
+    if ((keep ? ::link(from.constData(), to.constData()) : std::rename(from.constData(), to.constData())) != 0)
         return QString::fromLocal8Bit(std::strerror(errno));
     *aside = name;
     return QString();
+}
+
+}  // namespace
+
+QString MoveAside(const QString& path, const QString& label, const QString& stamp, QString* aside)
+{
+    return Aside(path, label, stamp, aside, false);
+}
+
+QString KeepAside(const QString& path, const QString& label, const QString& stamp, QString* aside)
+{
+    return Aside(path, label, stamp, aside, true);
 }
 
 }  // namespace platform::disk

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QtEndian>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -1015,6 +1016,140 @@ private slots:
         wrong = RowsAgainstReplies(installation.RequestLogRows(), answered);
         QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("after a stop and a start: ") + wrong));
         QCOMPARE(installation.RequestLogRows().size(), qsizetype(answered.size()) + 1);
+    }
+
+    // A journal left by a kill, with requests that waited there while another program held the
+    // table, then damaged before a start: one byte of a record at a third of it changed (as a
+    // bad sector or a stray write does), or its length. The start keeps the damaged file whole
+    // beside the journal, says where and how much of it was not read, on its output and in the
+    // text log, and moves the records before the damage: nothing else comes into the table. A
+    // file cut short at its end (what a kill or a power loss leaves) is cut there in silence,
+    // as are zeros at its end.
+    void damagedJournalKeptWhole_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("a byte of a record's body at a third") << QStringLiteral("body") << true;
+        QTest::newRow("the length of a record at a third") << QStringLiteral("length") << true;
+        QTest::newRow("the last record cut short") << QStringLiteral("cut") << false;
+        QTest::newRow("zeros after the last record") << QStringLiteral("zeros") << false;
+    }
+    void damagedJournalKeptWhole()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, kept);
+        ListeningProgram program;
+        QVERIFY2(program.Start(m_versions->BaseURL()), qPrintable(program.server.Output()));
+        Installation& installation = program.installation;
+        QCOMPARE(Member(Exchange(program.port, LoginText(kMobile1, QStringLiteral("IMEI-1"))), QStringLiteral("Status")),
+                 QStringLiteral("1"));
+        QTRY_COMPARE_WITH_TIMEOUT(installation.RequestLogRows().size(), 1, kPatienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(installation.JournalPath()).size(), 0, kPatienceMs);
+        // The table held by another program: the requests wait in the journal.
+        sqlite3* holder = nullptr;
+        QCOMPARE(sqlite3_open(qPrintable(installation.DataFolder() + QStringLiteral("/master.sqlite")), &holder), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        std::map<QString, QByteArray> answered;
+        for (int i = 0; i < 30; ++i)
+            QVERIFY(SentTagged(program.port, QStringLiteral("t%1").arg(i), 0, &answered));
+        program.server.Kill();
+        sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(holder);
+
+        QFile file(installation.JournalPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        file.close();
+        std::vector<qsizetype> starts;  // where each record begins
+        for (qsizetype at = 0; at + 6 <= bytes.size(); at += 6 + qFromLittleEndian<quint32>(bytes.constData() + at))
+            starts.push_back(at);
+        const std::vector<RequestJournal::Record> records = RequestJournal::Decode(bytes);
+        QCOMPARE(records.size(), starts.size());
+        QVERIFY2(records.size() >= 60, "the requests are not in the journal");
+        std::size_t damaged = records.size();  // the first record not read
+        if (damage == QStringLiteral("body") || damage == QStringLiteral("length")) {
+            damaged = records.size() / 3;
+            const qsizetype at = starts[damaged];
+            const quint32 length = qFromLittleEndian<quint32>(bytes.constData() + at);
+            if (damage == QStringLiteral("body"))
+                bytes[at + 6 + length / 2] = static_cast<char>(bytes[at + 6 + length / 2] ^ 0x20);
+            else
+                qToLittleEndian<quint32>(length + 1, bytes.data() + at);
+        } else if (damage == QStringLiteral("cut")) {
+            damaged = records.size() - 1;
+            bytes.truncate(starts.back() + 10);
+        } else {
+            bytes.append(QByteArray(4096, '\0'));
+        }
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+
+        // What the records before the damage bring: each request's row, with its reply where
+        // that came before the damage too.
+        static const QRegularExpression tagOf(QStringLiteral("\"Tag\":\"([^\"]+)\""));
+        std::map<QString, QString> expected;  // tag -> its row's reply
+        std::map<qint32, QString> tagOfTicket;
+        for (std::size_t i = 0; i < damaged; ++i) {
+            const RequestJournal::Record& record = records[i];
+            if (record.kind == RequestJournal::Record::Request) {
+                tagOfTicket[record.ticket] = tagOf.match(record.text).captured(1);
+                expected[tagOfTicket[record.ticket]] = QString();
+            } else if (record.kind == RequestJournal::Record::Reply && tagOfTicket.count(record.ticket)) {
+                expected[tagOfTicket[record.ticket]] = record.text;
+            }
+        }
+
+        ServerProcess again(installation);
+        const QString notStarted = NotStartedAgain(again, installation, m_versions->BaseURL());
+        QVERIFY2(notStarted.isEmpty(), qPrintable(notStarted));
+        const QStringList keptFiles = QDir(installation.ProgramFolder()).entryList({kJournalName + QStringLiteral(".damaged-*")});
+        QCOMPARE(keptFiles.size(), kept ? 1 : 0);
+        const QString said = QStringLiteral("Request-log journal ") + QDir::toNativeSeparators(installation.JournalPath())
+                             + QStringLiteral(" is damaged at byte ");
+        if (kept) {
+            const QString keptPath = QDir(installation.ProgramFolder()).filePath(keptFiles.value(0));
+            QFile keptFile(keptPath);
+            QVERIFY(keptFile.open(QIODevice::ReadOnly));
+            QVERIFY2(keptFile.readAll() == bytes, "the damaged file is not kept byte for byte");
+            const QString line = said + QString::number(starts[damaged]) + QStringLiteral(": it is kept whole as ")
+                                 + QDir::toNativeSeparators(keptPath) + QStringLiteral(". The ")
+                                 + QString::number(bytes.size() - starts[damaged])
+                                 + QStringLiteral(" bytes from the damage to its end were not read; the records before it are "
+                                                  "moved into LogData.");
+            QVERIFY2(again.Output().contains(line), qPrintable(again.Output()));
+            QVERIFY2(installation.NewestLogText().contains(QLatin1Char('|') + line), qPrintable(LastLinesShort(installation.NewestLogText())));
+        } else {
+            QVERIFY2(!again.Output().contains(said), qPrintable(again.Output()));
+            QVERIFY(!installation.NewestLogText().contains(said));
+        }
+        const auto rowsAsExpected = [&](const QString& when) {
+            const QList<QStringList> rows = installation.RequestLogRows();
+            std::map<QString, QString> found;
+            QStringList wrong;
+            for (qsizetype i = 1; i < rows.size(); ++i) {
+                const QString tag = tagOf.match(rows[i].value(5)).captured(1);
+                if (found.count(tag))
+                    wrong << tag + QStringLiteral(": two rows");
+                found[tag] = rows[i].value(7);
+            }
+            if (found != expected)
+                wrong << QStringLiteral("%1 rows after the login's, %2 records of requests before the damage").arg(found.size()).arg(expected.size());
+            for (const auto& [tag, reply] : expected)
+                if (found.count(tag) && found[tag] != reply)
+                    wrong << tag + QStringLiteral(": its reply is \"") + found[tag].left(60) + QLatin1Char('"');
+            return wrong.isEmpty() ? QString() : when + QStringLiteral(": ") + wrong.mid(0, 10).join(QStringLiteral("; "));
+        };
+        QString wrong = rowsAsExpected(QStringLiteral("started"));
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        QVERIFY2(StoppedGently(again), qPrintable(again.Output()));
+        QCOMPARE(QFileInfo(installation.JournalPath()).size(), 0);
+        wrong = rowsAsExpected(QStringLiteral("stopped"));
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        // What the rows of the answered requests before the damage hold is what their clients got.
+        for (const auto& [tag, reply] : expected)
+            if (!reply.isEmpty() && answered.count(tag))
+                QCOMPARE(reply, QString::fromLatin1(answered[tag].chopped(5)));
     }
 
     // Kills at random moments under a load of clients, a few rounds, then a stop: every

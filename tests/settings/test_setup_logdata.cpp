@@ -710,6 +710,107 @@ private slots:
         QCOMPARE(back[2].text, replyText);
     }
 
+    // What follows the last whole record of a journal when it is opened: what a write cut short
+    // leaves at its end (part of a record, zeros) is cut off; anything else is damage, and the
+    // file is first kept whole under a name of its own, the journal then holding the records
+    // before the damage. Either way what is appended next reads back after them.
+    void journalOpenedAfterItsLastRecord_data()
+    {
+        QTest::addColumn<QByteArray>("change");  // what is done to the three records' bytes
+        QTest::addColumn<int>("read");           // the records read
+        QTest::addColumn<bool>("kept");
+        const auto row = [](const char* name, const char* change, int read, bool kept) {
+            QTest::newRow(name) << QByteArray(change) << read << kept;
+        };
+        row("whole", "", 3, false);
+        row("the last record's head cut short", "cut:3", 2, false);
+        row("the last record's head alone", "cut:6", 2, false);
+        row("the last record cut in its fields", "cut:20", 2, false);
+        row("the last record less its last byte", "cut:-1", 2, false);
+        row("zeros after the last record", "zeros", 3, false);
+        row("a byte of the last record's body", "body:2", 2, true);
+        row("a byte of the middle record's body", "body:1", 1, true);
+        row("the middle record's length one more", "length:1", 1, true);
+        row("the middle record's length past any record", "huge:1", 1, true);
+        row("the last record's length past the end of the file", "longer:2", 2, true);
+        row("the middle record's kind", "kind:1", 1, true);
+        row("zeros, then a record", "zeros-record", 3, true);
+        row("a record running past the end whose first text runs past its length", "junk", 3, true);
+    }
+    void journalOpenedAfterItsLastRecord()
+    {
+        QFETCH(QByteArray, change);
+        QFETCH(int, read);
+        QFETCH(bool, kept);
+        using Record = RequestJournal::Record;
+        std::vector<Record> records(3);
+        for (int i = 0; i < 3; ++i) {
+            records[i].kind = i == 1 ? Record::Reply : Record::Request;
+            records[i].ticket = i < 2 ? 1 : 2;
+            records[i].time = At(3, 1, 9, 15, i);
+            records[i].action = "Login";
+            records[i].mobileNo = "98";
+            records[i].ipAddress = "10.0.0.1";
+            records[i].text = QStringLiteral("{\"n\":%1}").arg(i);
+        }
+        std::vector<qsizetype> starts;
+        QByteArray bytes;
+        for (const Record& record : records) {
+            starts.push_back(bytes.size());
+            bytes += RequestJournal::Encode(record);
+        }
+        const QList<QByteArray> how = change.split(':');
+        const int which = how.value(1).toInt();
+        const qsizetype at = which >= 0 && which < 3 ? starts[static_cast<size_t>(which)] : 0;
+        if (how[0] == "cut")
+            bytes.truncate(which < 0 ? bytes.size() + which : starts[2] + which);
+        else if (how[0] == "zeros")
+            bytes.append(QByteArray(100, '\0'));
+        else if (how[0] == "body")
+            bytes[at + 12] = static_cast<char>(bytes[at + 12] ^ 0x01);
+        else if (how[0] == "length")
+            qToLittleEndian<quint32>(qFromLittleEndian<quint32>(bytes.constData() + at) + 1, bytes.data() + at);
+        else if (how[0] == "huge")
+            bytes[at + 3] = '\x7f';
+        else if (how[0] == "longer")
+            qToLittleEndian<quint32>(qFromLittleEndian<quint32>(bytes.constData() + at) + 40, bytes.data() + at);
+        else if (how[0] == "kind")
+            bytes[at + 6] = 'X';
+        else if (how[0] == "zeros-record")
+            bytes += QByteArray(16, '\0') + RequestJournal::Encode(records[0]);
+        else if (how[0] == "junk")
+            bytes += QByteArray("\x40\x00\x00\x00" "\x00\x00" "Q" "\x01\x00\x00\x00" "\x64\x00\x00\x00" "ab", 17);
+
+        QTemporaryDir folder;
+        QFile file(JournalPath(folder));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        RequestJournal journal;
+        QString error;
+        QVERIFY2(journal.Open(JournalPath(folder), &error), qPrintable(error));
+        QCOMPARE(journal.Found().size(), size_t(read));
+        const qsizetype good = read < 3 ? starts[static_cast<size_t>(read)] : starts[2] + RequestJournal::Encode(records[2]).size();
+        const QStringList keptFiles = QDir(folder.path()).entryList({QStringLiteral("*.damaged-*")});
+        QCOMPARE(keptFiles.size(), kept ? 1 : 0);
+        if (kept) {
+            QCOMPARE(FileBytes(folder.filePath(keptFiles[0])), bytes);
+            QCOMPARE(journal.FoundDamage().keptAs, folder.filePath(keptFiles[0]));
+            QCOMPARE(journal.FoundDamage().offset, good);
+            QCOMPARE(journal.FoundDamage().unread, bytes.size() - good);
+        } else {
+            QCOMPARE(journal.FoundDamage().offset, qint64(-1));
+        }
+        QCOMPARE(FileBytes(JournalPath(folder)), bytes.left(good));
+        QVERIFY(journal.Append(records[0], &error));
+        QCOMPARE(RequestJournal::Decode(FileBytes(JournalPath(folder))).size(), size_t(read + 1));
+        // Opened again, the journal is whole: nothing more is kept.
+        journal.Close();
+        QVERIFY2(journal.Open(JournalPath(folder), &error), qPrintable(error));
+        QCOMPARE(journal.Found().size(), size_t(read + 1));
+        QCOMPARE(QDir(folder.path()).entryList({QStringLiteral("*.damaged-*")}).size(), kept ? 1 : 0);
+    }
+
     // The engine's reply given as its UTF-8 bytes is stored as the same reply given as text:
     // without its end mark, whatever its case, and with every character kept.
     void updateWithUtf8Reply_data()
