@@ -99,26 +99,24 @@ private slots:
                  QStringLiteral("1"));
     }
 
-    // A port the program cannot listen on, because a socket of this test listens there: where no
-    // one sees the window (its boxes written to the terminal, as on the offscreen platform that
-    // scripts/run starts it on without a display), the program says so on its output, with where
-    // the port is set; where its boxes are shown, the window's pane says it and the output does
-    // not. The text log has its line either way. A start that listens says nothing of the kind.
+    // A port the program cannot listen on, because a socket of this test listens there: the
+    // program says so on its output, with where the port is set, whether its boxes are written
+    // to the terminal (as on the offscreen platform that scripts/run starts it on without a
+    // display) or shown. The text log has its line too. A start that listens says nothing of the
+    // kind.
     void portNotListenedOnIsSaid_data()
     {
         QTest::addColumn<bool>("taken");
         QTest::addColumn<QString>("boxes");  // CORVANTIS_MESSAGE_BOXES ("" as not set)
-        QTest::addColumn<bool>("said");
-        QTest::newRow("taken, boxes written") << true << QStringLiteral("log") << true;
-        QTest::newRow("taken, offscreen") << true << QString() << true;
-        QTest::newRow("taken, boxes shown") << true << QStringLiteral("show") << false;
-        QTest::newRow("free") << false << QStringLiteral("log") << false;
+        QTest::newRow("taken, boxes written") << true << QStringLiteral("log");
+        QTest::newRow("taken, offscreen") << true << QString();
+        QTest::newRow("taken, boxes shown") << true << QStringLiteral("show");
+        QTest::newRow("free") << false << QStringLiteral("log");
     }
     void portNotListenedOnIsSaid()
     {
         QFETCH(bool, taken);
         QFETCH(QString, boxes);
-        QFETCH(bool, said);
         ListeningProgram program;
         QProcessEnvironment environment;
         environment.insert(QStringLiteral("CORVANTIS_MESSAGE_BOXES"), boxes);
@@ -141,8 +139,8 @@ private slots:
         const QString refusal = fixtures::RefusalText(program.port).mid(1);  // after the log's "|"
         QCOMPARE(program.installation.NewestLogText().contains(QLatin1Char('|') + refusal), taken);
         const QString line = output.section(refusal, 1).section(QLatin1Char('\n'), 0, 0);
-        QVERIFY2(output.contains(refusal) == said, qPrintable(output));
-        if (!said)
+        QVERIFY2(output.contains(refusal) == taken, qPrintable(output));
+        if (!taken)
             return;
         QVERIFY2(output.contains(QStringLiteral("Event: Tessarin Mobile SQL Client")), qPrintable(output));
         QVERIFY2(line.startsWith(QStringLiteral("The bound address is already in use / ")), qPrintable(line));
