@@ -122,29 +122,16 @@ private slots:
         environment.insert(QStringLiteral("CORVANTIS_MESSAGE_BOXES"), boxes);
         QTcpServer holder;
         if (taken) {
-            QVERIFY(fixtures::ListenReserved(holder, QHostAddress::Any, program.reservation));
-            program.port = holder.serverPort();
-            program.installation.WriteSettings(Installation::ListeningSettings(program.port));
-            QVERIFY(program.server.Start(m_versions->BaseURL(), {}, environment));
-            bool refused = false;
-            QVERIFY2(!program.server.WaitStarted(kPatienceMs, &refused) && refused,
-                     qPrintable(QStringLiteral("the program did not say that it cannot listen:\n") + program.server.Output()));
+            const QString failed = program.StartOnHeldPort(holder, m_versions->BaseURL(), environment);
+            QVERIFY2(failed.isEmpty(), qPrintable(failed));
         } else {
             QVERIFY(program.Start(m_versions->BaseURL(), environment));
         }
         // All it wrote, once it has ended.
         program.server.Process().terminate();
         QVERIFY2(program.server.Process().waitForFinished(kPatienceMs), "the program did not end on SIGTERM");
-        const QString output = program.server.Output();
-        const QString refusal = fixtures::RefusalText(program.port).mid(1);  // after the log's "|"
-        QCOMPARE(program.installation.NewestLogText().contains(QLatin1Char('|') + refusal), taken);
-        const QString line = output.section(refusal, 1).section(QLatin1Char('\n'), 0, 0);
-        QVERIFY2(output.contains(refusal) == taken, qPrintable(output));
-        if (!taken)
-            return;
-        QVERIFY2(output.contains(QStringLiteral("Event: Tessarin Mobile SQL Client")), qPrintable(output));
-        QVERIFY2(line.startsWith(QStringLiteral("The bound address is already in use / ")), qPrintable(line));
-        QVERIFY2(line.contains(QStringLiteral("\"LocalPort\" in ") + program.installation.SettingsPath()), qPrintable(line));
+        const QString wrong = program.RefusalSaid(program.server.Output(), taken);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 
     // What tells that a process listens is its own socket: not another process's, not a closed one.
