@@ -629,7 +629,16 @@ QMessageBox::StandardButton frmMobileClientSetup::Ask(const QString& text, QMess
     }
     if (defaultButton == QMessageBox::Cancel || defaultButton == QMessageBox::No)
         style |= MsgBox::vbDefaultButton2;
-    switch (MsgBox::Show(this, text, style, request.title)) {
+    // A box asked while a cell is being edited belongs to the cell's editor: the grid ends an
+    // edit whose editor loses the focus to anything but a part of itself, as it does to the box.
+    // The edit then stands as it was when the box opened, the caret where it was, and goes on
+    // once the box is answered and the dialog has the focus again.
+    QWidget* owner = this;
+    if (QWidget* focused = focusWidget())
+        for (const QTableView* grid : {m_gridLocations, m_gridCompany, m_gridMobile})
+            if (grid->viewport()->isAncestorOf(focused))
+                owner = focused;
+    switch (MsgBox::Show(owner, text, style, request.title)) {
     case MsgBox::vbOK: return QMessageBox::Ok;
     case MsgBox::vbCancel: return QMessageBox::Cancel;
     case MsgBox::vbYes: return QMessageBox::Yes;

@@ -311,7 +311,9 @@ void frmTessarinMobileClient::Form_Activate()
             } else if (!cAndroidVersion.isEmpty() && !cIOSVersion.isEmpty()) {
                 if (Setup->lAutoStart) {
                     cmdCommand_Click(1);
-                    if (!m_unloaded)
+                    // Minimised once work has started; a listening mode that could not listen
+                    // leaves the window in view, its event pane saying why.
+                    if (!m_unloaded && (!Setup->lStaticIP || m_tcp->IsListening()))
                         showMinimized();
                 }
                 m_firstActivationDone = true;

@@ -56,17 +56,18 @@ bool frmTessarinMobileClient::IsWorking() const
 void frmTessarinMobileClient::StartAccepting()
 {
     ShowEvent(QStringLiteral("Start Accepting Connection for mobile clients."));
-    // Where no one sees the window (the offscreen platform, as scripts/run starts the server
-    // without a display), the terminal that started it is told as well, and where to change the
-    // port: otherwise the mobiles meet a closed port, or another program, with nothing said.
+    // The terminal that started the server is told as well, and where to change the port, with
+    // a window or without: no one may be looking at the window (none is seen on the offscreen
+    // platform, on which scripts/run starts the server without a display), and the mobiles would
+    // otherwise meet a closed port, or another program, with nothing said where it was started.
     const auto notListening = [this](const QString& port, const QString& why) {
         const QString line = QStringLiteral("Unable to Start Accepting Connection on Local Port : ") + port
                              + QStringLiteral(" Message : ") + why;
         ShowEvent(line);
-        MsgBox::TellUnattended(line + kCrLf + QStringLiteral("The server is not listening. Its port is \"LocalPort\" in ")
-                                   + Setup->SettingsFilePath()
-                                   + QStringLiteral(": free the port, or change it there with the server stopped, then start the server again."),
-                               Caption());
+        MsgBox::Tell(line + kCrLf + QStringLiteral("The server is not listening. Its port is \"LocalPort\" in ")
+                         + Setup->SettingsFilePath()
+                         + QStringLiteral(": free the port, or change it there with the server stopped, then start the server again."),
+                     Caption());
     };
     quint16 port = 0;
     if (!PortOf(Setup->cLocalPort, port)) {

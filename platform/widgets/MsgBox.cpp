@@ -209,10 +209,9 @@ int DefaultAnswer(int style)
     return answers.value(which, answers.first());
 }
 
-void TellUnattended(const QString& text, const QString& title)
+void Tell(const QString& text, const QString& title)
 {
-    if (Unattended())
-        WriteLine("Event", title, text);
+    WriteLine("Event", title, text);
 }
 
 int Show(QWidget* parent, const QString& prompt, int style, const QString& title)

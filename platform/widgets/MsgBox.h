@@ -45,11 +45,12 @@ bool Unattended();
 void AnswerBoxesOnStop(platform::StopSignals& stopSignals);
 void CloseOnStop(platform::StopSignals& stopSignals, QObject* window, std::function<void()> close);
 
-// Where no one can answer a box (Unattended), no one sees the window either: a line that the
-// window shows only in its event pane but that its user has to act on is written to the
-// standard error stream as a box is there, as one line beginning "Event: " (with the title, an
-// empty one standing for the program's own). Elsewhere the window shows it and nothing is written.
-void TellUnattended(const QString& text, const QString& title = QString());
+// A line that the window shows only in its event pane but that its user has to act on is
+// written to the standard error stream as well, as a box is where no one can answer it: one line
+// beginning "Event: " (with the title, an empty one standing for the program's own). The
+// terminal or the service's log that the program was started from says it whether or not anyone
+// sees the window.
+void Tell(const QString& text, const QString& title = QString());
 
 // Shows a modal box and returns the answer. An empty title stands for the program's own
 // title. Unattended, no box opens: the box is written to the standard error stream as one line

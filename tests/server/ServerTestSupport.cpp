@@ -805,6 +805,41 @@ bool ListeningProgram::Start(const QString& versionBaseURL, const QProcessEnviro
     return false;
 }
 
+QString ListeningProgram::StartOnHeldPort(QTcpServer& holder, const QString& versionBaseURL,
+                                          const QProcessEnvironment& extra)
+{
+    if (!installation.IsValid() || !fixtures::ListenReserved(holder, QHostAddress::Any, reservation))
+        return QStringLiteral("the test could not listen on the program's port first");
+    port = holder.serverPort();
+    installation.WriteSettings(Installation::ListeningSettings(port));
+    if (!server.Start(versionBaseURL, {}, extra))
+        return QStringLiteral("the program did not start");
+    bool refused = false;
+    if (server.WaitStarted(kPatienceMs, &refused) || !refused)
+        return QStringLiteral("the program did not say that it cannot listen:\n") + server.Output();
+    return {};
+}
+
+QString ListeningProgram::RefusalSaid(const QString& output, bool said) const
+{
+    const QString refusal = fixtures::RefusalText(port);
+    const QString log = installation.NewestLogText();
+    if (log.contains(refusal) != said)
+        return QStringLiteral("the text log %1 that the program cannot listen:\n").arg(said ? "does not say" : "says")
+               + LastLinesShort(log);
+    const QString onOutput = refusal.mid(1);  // after the log's "|"
+    if (output.contains(onOutput) != said)
+        return QStringLiteral("the output %1 that the program cannot listen:\n").arg(said ? "does not say" : "says") + output;
+    if (!said)
+        return {};
+    const QString line = output.section(onOutput, 1).section(QLatin1Char('\n'), 0, 0);
+    if (!output.contains(QStringLiteral("Event: Tessarin Mobile SQL Client")) ||
+        !line.startsWith(QStringLiteral("The bound address is already in use / ")) ||
+        !line.contains(QStringLiteral("\"LocalPort\" in ") + installation.SettingsPath()))
+        return QStringLiteral("the output does not say it as an event with where the port is set:\n") + output;
+    return {};
+}
+
 // --- a relay program ------------------------------------------------------------------------------
 
 RelayProgram::RelayProgram(const QStringList& mobiles_, int relayReceiveBuffer)

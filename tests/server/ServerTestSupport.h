@@ -321,6 +321,14 @@ struct ListeningProgram {
     // be taken all the same (by a process that does not reserve its ports), the program is started
     // again on another one, written into the settings file as it stands; `port` follows.
     bool Start(const QString& versionBaseURL, const QProcessEnvironment& extra = QProcessEnvironment());
+    // Starts it on its port with `holder`, a socket of the test, listening there first, and waits
+    // until it says that it cannot listen. Empty when it came that far; otherwise what happened.
+    QString StartOnHeldPort(QTcpServer& holder, const QString& versionBaseURL,
+                            const QProcessEnvironment& extra = QProcessEnvironment());
+    // Whether its text log and `output` (what it wrote, once it has ended) say that it cannot
+    // listen on its port, the output in one line with where the port is set, as `said` expects
+    // (nothing of the kind when it is false). Empty when they do; otherwise what they say.
+    QString RefusalSaid(const QString& output, bool said) const;
     pid_t Pid() { return static_cast<pid_t>(server.Process().processId()); }
 
     Installation installation;

@@ -99,54 +99,39 @@ private slots:
                  QStringLiteral("1"));
     }
 
-    // A port the program cannot listen on, because a socket of this test listens there: where no
-    // one sees the window (its boxes written to the terminal, as on the offscreen platform that
-    // scripts/run starts it on without a display), the program says so on its output, with where
-    // the port is set; where its boxes are shown, the window's pane says it and the output does
-    // not. The text log has its line either way. A start that listens says nothing of the kind.
+    // A port the program cannot listen on, because a socket of this test listens there: the
+    // program says so on its output, with where the port is set, whether its boxes are written
+    // to the terminal (as on the offscreen platform that scripts/run starts it on without a
+    // display) or shown. The text log has its line too. A start that listens says nothing of the
+    // kind.
     void portNotListenedOnIsSaid_data()
     {
         QTest::addColumn<bool>("taken");
         QTest::addColumn<QString>("boxes");  // CORVANTIS_MESSAGE_BOXES ("" as not set)
-        QTest::addColumn<bool>("said");
-        QTest::newRow("taken, boxes written") << true << QStringLiteral("log") << true;
-        QTest::newRow("taken, offscreen") << true << QString() << true;
-        QTest::newRow("taken, boxes shown") << true << QStringLiteral("show") << false;
-        QTest::newRow("free") << false << QStringLiteral("log") << false;
+        QTest::newRow("taken, boxes written") << true << QStringLiteral("log");
+        QTest::newRow("taken, offscreen") << true << QString();
+        QTest::newRow("taken, boxes shown") << true << QStringLiteral("show");
+        QTest::newRow("free") << false << QStringLiteral("log");
     }
     void portNotListenedOnIsSaid()
     {
         QFETCH(bool, taken);
         QFETCH(QString, boxes);
-        QFETCH(bool, said);
         ListeningProgram program;
         QProcessEnvironment environment;
         environment.insert(QStringLiteral("CORVANTIS_MESSAGE_BOXES"), boxes);
         QTcpServer holder;
         if (taken) {
-            QVERIFY(fixtures::ListenReserved(holder, QHostAddress::Any, program.reservation));
-            program.port = holder.serverPort();
-            program.installation.WriteSettings(Installation::ListeningSettings(program.port));
-            QVERIFY(program.server.Start(m_versions->BaseURL(), {}, environment));
-            bool refused = false;
-            QVERIFY2(!program.server.WaitStarted(kPatienceMs, &refused) && refused,
-                     qPrintable(QStringLiteral("the program did not say that it cannot listen:\n") + program.server.Output()));
+            const QString failed = program.StartOnHeldPort(holder, m_versions->BaseURL(), environment);
+            QVERIFY2(failed.isEmpty(), qPrintable(failed));
         } else {
             QVERIFY(program.Start(m_versions->BaseURL(), environment));
         }
         // All it wrote, once it has ended.
         program.server.Process().terminate();
         QVERIFY2(program.server.Process().waitForFinished(kPatienceMs), "the program did not end on SIGTERM");
-        const QString output = program.server.Output();
-        const QString refusal = fixtures::RefusalText(program.port).mid(1);  // after the log's "|"
-        QCOMPARE(program.installation.NewestLogText().contains(QLatin1Char('|') + refusal), taken);
-        const QString line = output.section(refusal, 1).section(QLatin1Char('\n'), 0, 0);
-        QVERIFY2(output.contains(refusal) == said, qPrintable(output));
-        if (!said)
-            return;
-        QVERIFY2(output.contains(QStringLiteral("Event: Tessarin Mobile SQL Client")), qPrintable(output));
-        QVERIFY2(line.startsWith(QStringLiteral("The bound address is already in use / ")), qPrintable(line));
-        QVERIFY2(line.contains(QStringLiteral("\"LocalPort\" in ") + program.installation.SettingsPath()), qPrintable(line));
+        const QString wrong = program.RefusalSaid(program.server.Output(), taken);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 
     // What tells that a process listens is its own socket: not another process's, not a closed one.

@@ -20,6 +20,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyle>
@@ -870,6 +871,94 @@ private slots:
         QCOMPARE(d.dlg.result(), int(QDialog::Rejected));
         QCOMPARE(Column(inst.setup->xMobiles, 0), QStringList({"9876543210", "9123456789"}));
         QCOMPARE(ReadFile(inst.file()), file);
+    }
+
+    // The question on the screen, as a real box, while a cell is being edited: its default
+    // button (No) pressed with Enter keeps the dialog and the edit, the cell's editor open with
+    // what was typed and the caret where it was, so that the typing goes on in it; Save then
+    // stores the mobile as typed in one go. The window manager's close asks as Esc does.
+    void noKeepsTheCellEditorOpen_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<int>("back");          // Left presses after "55", before the question
+        QTest::addColumn<QString>("mobileNo");  // the cell once "12345678" is typed after it
+        QTest::newRow("Esc") << "Esc" << 0 << "5512345678";
+        QTest::newRow("Esc, the caret moved back") << "Esc" << 1 << "5123456785";
+        QTest::newRow("the window manager's close") << "close" << 1 << "5123456785";
+    }
+    void noKeepsTheCellEditorOpen()
+    {
+        QFETCH(QString, way);
+        QFETCH(int, back);
+        QFETCH(QString, mobileNo);
+        QStringList answered;  // the boxes the hook answers: those after the question
+        const auto restore = qScopeGuard([] {
+            MsgBox::SetHook([](const QString&, int style, const QString&) { return MsgBox::DefaultAnswer(style); });
+        });
+        MsgBox::SetHook({});  // the question itself, on the screen
+        Installation inst;
+        Dialog d(*inst.setup);
+        d.dlg.MessageHook = {};
+        QVERIFY(d.open());
+        QTableView* grid = d.mobiles();
+        const QModelIndex cell = grid->model()->index(0, 0);
+        ClickCell(grid, 0, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(grid->hasFocus(), kPatienceMs);
+        Type(&d.dlg, QStringLiteral("55"));
+        for (int i = 0; i < back; ++i)
+            Key(&d.dlg, Qt::Key_Left);
+        const QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(grid->indexWidget(cell));
+        QVERIFY2(editor, "typing opened no editor in the cell");
+        QCOMPARE(editor->text(), QStringLiteral("55"));
+        const int caret = editor->cursorPosition();
+        QCOMPARE(caret, 2 - back);
+
+        // The box is answered once it has the focus, as the user sees it: Enter, its default.
+        QString asked;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!asked.isEmpty() || !box || !box->isActiveWindow() || !box->isAncestorOf(QApplication::focusWidget()))
+                return;
+            asked = box->text();
+            Key(box, Qt::Key_Return);
+        });
+        {
+            const auto expected = m_unansweredBoxes.Expect();
+            answer.start(20);
+            if (way == QLatin1String("close")) {
+                const QString failed = CloseByWindowManager(&d.dlg);
+                QVERIFY2(failed.isEmpty(), qPrintable(failed));
+            } else {
+                Key(&d.dlg, Qt::Key_Escape);
+            }
+            QTRY_VERIFY2_WITH_TIMEOUT(!asked.isEmpty() && !QApplication::activeModalWidget(),
+                                      "the question was not asked, or not answered with Enter", kPatienceMs);
+            answer.stop();
+        }
+        QCOMPARE(asked, QString(kCloseQuestion).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        QVERIFY(d.dlg.isVisible());
+
+        // The edit goes on where it was.
+        QVERIFY2(editor && grid->indexWidget(cell) == editor,
+                 qPrintable(QStringLiteral("the cell's editor was closed; the cell holds \"%1\"")
+                                .arg(grid->model()->data(cell).toString())));
+        QCOMPARE(editor->text(), QStringLiteral("55"));
+        QCOMPARE(editor->cursorPosition(), caret);
+        QTRY_VERIFY2_WITH_TIMEOUT(editor->hasFocus(), "the editor did not get the focus back", kPatienceMs);
+        Type(&d.dlg, QStringLiteral("12345678"));
+        QCOMPARE(editor->text(), mobileNo);
+
+        MsgBox::SetHook([&](const QString& prompt, int style, const QString&) {
+            answered << prompt;
+            return MsgBox::DefaultAnswer(style);
+        });
+        Click(d.command(1));
+        QTRY_VERIFY2_WITH_TIMEOUT(!d.dlg.isVisible(), qPrintable(answered.join(QStringLiteral(" / "))), kPatienceMs);
+        QCOMPARE(d.dlg.result(), int(QDialog::Accepted));
+        QVERIFY2(!answered.contains(kBadMobile), qPrintable(answered.join(QStringLiteral(" / "))));
+        QCOMPARE(Column(inst.setup->xMobiles, 0), QStringList({mobileNo, "9123456789"}));
+        QVERIFY(ReadFile(inst.file()).contains(mobileNo.toUtf8()));
     }
 };
 

@@ -47,6 +47,7 @@ public:
 
     bool IsOpen() const { return m_connection && xcb_connection_has_error(m_connection) == 0; }
     xcb_window_t Root() const { return m_root; }
+    xcb_connection_t* Connection() const { return m_connection; }
 
     xcb_atom_t Atom(const char* name) const
     {
