@@ -509,6 +509,24 @@ QString NotStartedAgain(ServerProcess& server, const Installation& installation,
     return QStringLiteral("not started again: ") + server.Output() + QLatin1Char('\n') + LastLinesShort(installation.NewestLogText());
 }
 
+// Starts the program again on the installation and stops it: "" when it started and stopped, and
+// the rows held each answered request once, with the reply its client received, while it ran and
+// after; otherwise what went wrong.
+QString RowsAcrossARun(const Installation& installation, const QString& versionBaseURL, const std::map<QString, QByteArray>& answered,
+                       const QProcessEnvironment& extra = QProcessEnvironment())
+{
+    ServerProcess again(installation);
+    if (const QString notStarted = NotStartedAgain(again, installation, versionBaseURL, extra); !notStarted.isEmpty())
+        return notStarted;
+    if (const QString wrong = RowsAgainstReplies(installation.RequestLogRows(), answered); !wrong.isEmpty())
+        return QStringLiteral("started: ") + wrong;
+    if (!StoppedGently(again))
+        return QStringLiteral("not stopped: ") + again.Output();
+    if (const QString wrong = RowsAgainstReplies(installation.RequestLogRows(), answered); !wrong.isEmpty())
+        return QStringLiteral("stopped: ") + wrong;
+    return QString();
+}
+
 // The environment that loads the fault shim with the settings given ("NAME=value" each).
 QProcessEnvironment ShimEnvironment(const QStringList& settings)
 {
@@ -950,12 +968,8 @@ private slots:
             QVERIFY2(StoppedGently(program.server), qPrintable(program.server.Output()));
         }
         for (int run = 0; run < 2; ++run) {
-            ServerProcess again(installation);
-            const QString notStarted = NotStartedAgain(again, installation, m_versions->BaseURL(), environment);
-            QVERIFY2(notStarted.isEmpty(), qPrintable(notStarted));
-            wrong = RowsAgainstReplies(installation.RequestLogRows(), answered);
-            QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("start %1: ").arg(run + 1) + wrong));
-            QVERIFY2(StoppedGently(again), qPrintable(again.Output()));
+            wrong = RowsAcrossARun(installation, m_versions->BaseURL(), answered, environment);
+            QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("run %1: ").arg(run + 1) + wrong));
         }
         QCOMPARE(installation.RequestLogRows().size(), qsizetype(answered.size()) + 1);
     }
@@ -1009,12 +1023,8 @@ private slots:
         QCOMPARE(log.count(QStringLiteral("|Error while Inserting Request in LogData.")), 2);
         QCOMPARE(log.count(QStringLiteral("|The request-log move whose commit reported a failure went through: its ")), wentThrough ? 2 : 0);
         QCOMPARE(QFileInfo(installation.JournalPath()).size(), 0);
-        ServerProcess again(installation);
-        const QString notStarted = NotStartedAgain(again, installation, m_versions->BaseURL());
-        QVERIFY2(notStarted.isEmpty(), qPrintable(notStarted));
-        QVERIFY2(StoppedGently(again), qPrintable(again.Output()));
-        wrong = RowsAgainstReplies(installation.RequestLogRows(), answered);
-        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("after a stop and a start: ") + wrong));
+        wrong = RowsAcrossARun(installation, m_versions->BaseURL(), answered);
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("after a stop, a start: ") + wrong));
         QCOMPARE(installation.RequestLogRows().size(), qsizetype(answered.size()) + 1);
     }
 
