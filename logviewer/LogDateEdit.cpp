@@ -29,8 +29,10 @@ namespace {
 const char* const kCausesValidation = "causesValidation";
 const QString kFormat = QStringLiteral("dd/MM/yyyy");
 // The format's places as the text box's input mask: digits are typed over the "_", and the
-// slashes keep their places.
-const QString kMask = QStringLiteral("99/99/9999;_");
+// slashes keep their places. Each place takes a digit or stays blank ("0", not "9", which would
+// have a digit in every place), so that a text put back into the mask keeps its blanks where
+// they stand: "12/_3/2024" stays as it is rather than becoming "12/3_/2024".
+const QString kMask = QStringLiteral("00/00/0000;_");
 // What an empty box shows: the places of the parts, none typed.
 const QString kEmptyMask = QStringLiteral("__/__/____");
 // The range a date spin box gives by default, kept so that the same dates are taken.
@@ -268,10 +270,10 @@ void LogDateEdit::PlaceEdit()
     m_edit->setGeometry(style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this));
 }
 
-QDate LogDateEdit::TypedDate(const QString& text) const
+QDate LogDateEdit::DateOf(const QString& text)
 {
     const QDate date = ParseTyped(text);
-    return date.isValid() && date >= minimumDate() && date <= maximumDate() ? date : QDate();
+    return date.isValid() && date >= kMinimumDate && date <= kMaximumDate ? date : QDate();
 }
 
 void LogDateEdit::ShowDate(const QDate& date)
@@ -308,10 +310,11 @@ bool LogDateEdit::InMask() const
 
 bool LogDateEdit::Masked() const
 {
-    // Out of the mask, a text box with nothing to undo holds the text the mask was left with:
-    // the box's own text, a whole date typed over it taken back. An empty one holds no whole
-    // date either.
-    return InMask() || !m_edit->isUndoAvailable() || m_edit->text().isEmpty();
+    // Worked out from what the box shows: out of the mask, a text in the mask's shape (the text
+    // the mask was left with, a whole date taken back to it, or typed with its slashes) is typed
+    // as the mask, and so is an emptied one, which shows the mask's places.
+    static const QRegularExpression shape(QStringLiteral("^[0-9_]{2}/[0-9_]{2}/[0-9_]{4}$"));
+    return InMask() || m_edit->text().isEmpty() || shape.match(m_edit->text()).hasMatch();
 }
 
 void LogDateEdit::Remask()
@@ -360,7 +363,7 @@ QDate LogDateEdit::Stepped(int part, int steps) const
 
 bool LogDateEdit::GivesDate() const
 {
-    return !m_entry || TypedDate(text()).isValid();
+    return !m_entry || DateOf(text()).isValid();
 }
 
 int LogDateEdit::PartStepped() const
@@ -487,6 +490,7 @@ void LogDateEdit::Type(QChar c)
     BeginWhole();  // a whole date typed over the box
     if (!InMask()) {
         m_edit->insert(QString(c));
+        m_typedAt = m_edit->cursorPosition();
         return;
     }
     if (IsSeparator(c)) {
@@ -548,20 +552,40 @@ void LogDateEdit::RemoveSelected(bool copy)
 
 void LogDateEdit::Undo(bool redo)
 {
-    // Typing goes on where the edit taken back or made again leaves the caret.
+    const int selected = m_edit->hasSelectedText() ? m_edit->selectionStart() : -1;
+    const int length = m_edit->selectionLength();
     if (redo && m_edit->isRedoAvailable())
         m_edit->redo();
     else if (!redo && m_edit->isUndoAvailable())
         m_edit->undo();
     else
         return;
-    m_typedAt = m_edit->cursorPosition();
+    // Typing goes on as after the edit taken back or made again, worked out from what the box
+    // shows: the text box's undo and redo in the mask leave the caret where that edit did not
+    // (its redo of a removal puts it after the blanks: "__/__/____" made again with the caret
+    // after the year, where no digit goes; of digits typed to a part's end, before the slash).
+    const QString after = m_edit->displayText();
+    const int at = m_edit->cursorPosition();
+    bool movedOn = false;
+    if (InMask() && !m_edit->hasSelectedText() && at > 0 && after.at(at - 1) == u'_') {
+        // Blanks made again, up to the caret: typed from where removing them left the caret, the
+        // start of the selection removed (which the undo before a redo selects again), or the
+        // place of the digit removed.
+        const bool removed = selected >= 0 && selected + length <= after.size() && selected < at &&
+                             std::none_of(after.begin() + selected, after.begin() + selected + length, IsDigit);
+        m_edit->setCursorPosition(removed ? selected : at - 1);
+    } else if (InMask() && !m_edit->hasSelectedText() && (at == PartStart(1) - 1 || at == PartStart(2) - 1)) {
+        // Digits brought back up to a part's end: the next part is typed anew, as after typing them.
+        m_edit->setCursorPosition(at + 1);
+        movedOn = true;
+    }
+    m_typedAt = movedOn ? -1 : m_edit->cursorPosition();
 }
 
 void LogDateEdit::SelectAll()
 {
     if (m_entry) {
-        const QDate typed = TypedDate(text());
+        const QDate typed = DateOf(text());
         if (typed.isValid())
             m_dateBefore = typed;
     }
@@ -576,7 +600,7 @@ void LogDateEdit::Edited()
         m_entry = true;
         m_dateBefore = m_date;
     }
-    const QDate typed = TypedDate(text());
+    const QDate typed = DateOf(text());
     if (typed.isValid())
         m_date = typed;
 }
@@ -651,7 +675,7 @@ bool LogDateEdit::EndTyping(bool take)
         return true;
     m_entry = false;
     const QString shown = text();
-    const QDate given = take ? TypedDate(shown) : QDate();
+    const QDate given = take ? DateOf(shown) : QDate();
     // The box shows its date in its format again: the one the entry gave, or, when it is not
     // taken, the one the box had when the entry began.
     ShowDate(given.isValid() ? given : m_dateBefore);
@@ -856,8 +880,9 @@ bool LogDateEdit::eventFilter(QObject* watched, QEvent* event)
             // The middle button's paste of the selection would go into the text unread.
             if (mouse->button() == Qt::MiddleButton)
                 return true;
-            // A click puts the caret into a part, to be typed anew.
-            if (event->type() != QEvent::MouseButtonRelease)
+            // A click puts the caret into a part, to be typed anew; the right button's opens the
+            // menu and leaves the caret where it is.
+            if (event->type() != QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton)
                 m_typedAt = -1;
             // A double click selects the part under the pointer (the mask's own word would take
             // the slash after it).

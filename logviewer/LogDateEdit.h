@@ -23,11 +23,13 @@ namespace logviewer {
 // typed over its places, and Delete, BackSpace, the selection, cut, paste, undo and redo are its
 // own. A whole date typed over the selected box is shown as typed, with or without separators,
 // with a two-digit year (20yy) or a day and a month of one digit; so is a paste that holds more
-// than the part with the caret, wherever the caret is. An undo that takes such a date back, or
-// the box emptied, leaves the box typed in the mask again. The box adds what a text box lacks: a
-// part the caret was put in (a click, Left and Right, Home, End, a part typed to its end) is
+// than the part with the caret, wherever the caret is. Whatever shows the mask's shape (such a
+// date typed with its slashes, or taken back by an undo to the text the box had) and the box
+// emptied are typed in the mask, as what the box shows says. The box adds what a text box lacks:
+// a part the caret was put in (a click, Left and Right, Home, End, a part typed to its end) is
 // typed anew from its start, while an edit (a digit typed or removed) lets typing go on where
-// it left the caret, and a key that changes nothing leaves that as it was; Up, Down, PageUp,
+// it left the caret, an undo or a redo as after the edit it takes back or makes again, and a
+// key that changes nothing (a right click too) leaves that as it was; Up, Down, PageUp,
 // PageDown and the wheel step the part with the caret; F4 and Alt+Down open the calendar. What
 // the box shows is what was typed until the entry ends: the box is left (Tab, Shift+Tab, a click
 // elsewhere) or Enter is pressed. Only then is it judged, once, as one date: taken, or refused
@@ -53,6 +55,9 @@ public:
     QDate maximumDate() const;
     // Selects the day, the month or the year.
     void setSelectedSection(QDateTimeEdit::Section section);
+    // The date a text gives when an entry that shows it ends; invalid when it gives none that
+    // the box takes.
+    static QDate DateOf(const QString& text);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -86,7 +91,6 @@ protected:
 private:
     void InitComboOption(QStyleOptionComboBox* option) const;
     QRect ArrowRect() const;
-    QDate TypedDate(const QString& text) const;
     // Shows the date in the box's format and mask, without a word.
     void ShowDate(const QDate& date);
     // Puts a text into the mask, the caret or the selection staying where it was.
@@ -94,9 +98,9 @@ private:
     // True while the text box holds the mask of the format.
     bool InMask() const;
     // True while the text is typed in the mask, false while a whole date typed over the box is
-    // shown as typed. An undo that takes such a date back to the text the box had before it,
-    // or its text emptied, brings the box back to the mask, which the text box is given again
-    // at the next edit (Remask).
+    // shown as typed. Worked out from what the box shows: a text in the mask's shape
+    // ("dd/mm/yyyy", each place a digit or "_") is typed in the mask, as is the box emptied;
+    // out of the mask, the text box is given the mask again at the next edit (Remask).
     bool Masked() const;
     void Remask();
     bool AllSelected() const;

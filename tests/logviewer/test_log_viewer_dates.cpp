@@ -11,7 +11,10 @@
 // over, Delete and BackSpace at the caret, undo and redo, after which typing goes on in the mask,
 // as it does in the box emptied; a text that is no date is quoted as the box shows it (a long one
 // cut short), a date before the first is said to be one, and a refused range leaves the caret
-// where typing ended.
+// where typing ended. A few sequences of the box's own edits drawn at random from fixed seeds run
+// through the window, with its clipboard and the window manager (the offscreen test
+// test_log_viewer_date_sequences runs many more).
+#include "DateBoxSteps.h"
 #include "Patience.h"
 #include "ViewerTestSupport.h"
 #include "UnansweredBoxes.h"
@@ -228,27 +231,12 @@ class TestLogViewerDates : public QObject {
     static QStringList Ids(const frmTessarinMobileLog& w) { return GridColumn(w, 0); }
 
     // The text box inside a date box.
-    QLineEdit* editOf(int i) { return box(i)->findChild<QLineEdit*>(); }
-
-    // The point of a box's text box where a click puts the caret before the character at `pos`
-    // of its text; none when there is no such point.
-    std::optional<QPoint> PointAt(int i, int pos)
-    {
-        QLineEdit* edit = editOf(i);
-        const int y = edit->height() / 2;
-        QList<int> xs;
-        for (int x = 0; x < edit->width(); ++x)
-            if (edit->cursorPositionAt(QPoint(x, y)) == pos)
-                xs << x;
-        if (xs.isEmpty())
-            return std::nullopt;
-        return QPoint(xs.at(xs.size() / 2), y);
-    }
+    QLineEdit* editOf(int i) { return dateboxtest::EditOf(box(i)); }
 
     // A click that puts the caret before the character at `pos` of a box's text.
     void ClickAt(int i, int pos)
     {
-        const std::optional<QPoint> point = PointAt(i, pos);
+        const std::optional<QPoint> point = dateboxtest::PointAt(box(i), pos);
         QVERIFY2(point, qPrintable(QStringLiteral("no point of the box puts the caret before character %1 of \"%2\"")
                                        .arg(pos)
                                        .arg(editOf(i)->displayText())));
@@ -258,7 +246,7 @@ class TestLogViewerDates : public QObject {
     // A double click on the character at `pos` of a box's text, which selects the part it is in.
     void DoubleClickAt(int i, int pos)
     {
-        const std::optional<QPoint> point = PointAt(i, pos);
+        const std::optional<QPoint> point = dateboxtest::PointAt(box(i), pos);
         QVERIFY(point);
         QTest::mouseDClick(window().windowHandle(), Qt::LeftButton, {}, InWindow(editOf(i), *point));
     }
@@ -311,31 +299,12 @@ class TestLogViewerDates : public QObject {
     // Puts the focus into a box with a click and types a whole date over it.
     bool TypeWhole(int i, const QString& typed) { return TypeFrom(i, kAll, false, typed); }
 
-    // Gives box `i` what a user does, step by step: "click:N" clicks before the character N of
-    // its text, "dclick:N" double-clicks the character N; a step that begins with a capital is
-    // a key with its modifiers ("End", "Shift+Left", "Ctrl+V"), or a modifier pressed alone
-    // ("Shift", "Ctrl", "Alt"); any other step is typed.
+    // Gives box `i` what a user does, step by step (see dateboxtest::Give).
     void Do(int i, const QStringList& steps)
     {
-        static const QMap<QString, Qt::Key> alone = {
-            {QStringLiteral("Shift"), Qt::Key_Shift}, {QStringLiteral("Ctrl"), Qt::Key_Control}, {QStringLiteral("Alt"), Qt::Key_Alt}};
         for (const QString& step : steps) {
-            if (step.startsWith(QLatin1String("click:")) || step.startsWith(QLatin1String("dclick:"))) {
-                const int pos = step.section(u':', 1).toInt();
-                if (step.startsWith(u'd'))
-                    DoubleClickAt(i, pos);
-                else
-                    ClickAt(i, pos);
-                QVERIFY2(QTest::qWaitFor([&] { return box(i)->hasFocus(); }, kPatienceMs), qPrintable(step));
-            } else if (alone.contains(step)) {
-                Key(&window(), alone.value(step));
-            } else if (step.at(0).isUpper()) {
-                const QKeySequence key(step, QKeySequence::PortableText);
-                QVERIFY2(key.count() == 1, qPrintable(step));
-                Key(&window(), key[0].key(), key[0].keyboardModifiers());
-            } else {
-                Type(&window(), step);
-            }
+            const QByteArray failed = dateboxtest::Give(box(i), step);
+            QVERIFY2(failed.isEmpty(), failed.constData());
         }
     }
 
@@ -918,27 +887,32 @@ private slots:
     }
 
     // A whole date typed over the selected box is not judged at its last key: until the entry
-    // ends it is shown as typed, and a wrong digit can be taken back with BackSpace.
+    // ends it is shown as typed, and a wrong digit can be taken back with BackSpace. One typed
+    // with its slashes shows the mask's shape, and is taken back as the mask is, a blank in the
+    // place of each digit.
     void wholeDateJudgedWhenTheEntryEnds_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("backspaces");
+        QTest::addColumn<QString>("takenBack");  // shown after the BackSpaces
         QTest::addColumn<QString>("retyped");
         QTest::addColumn<QString>("shown");  // after all of it
         QTest::addColumn<QString>("endBy");
         QTest::addColumn<QDate>("expected");  // invalid: refused
-        QTest::newRow("31/04/2026, Tab") << "31/04/2026" << 0 << "" << "31/04/2026" << "Tab" << QDate();
-        QTest::newRow("31/04/2026, Enter") << "31/04/2026" << 0 << "" << "31/04/2026" << "Enter" << QDate();
-        QTest::newRow("31042026, Get Log Data") << "31042026" << 0 << "" << "31042026" << "Get Log Data" << QDate();
+        QTest::newRow("31/04/2026, Tab") << "31/04/2026" << 0 << "31/04/2026" << "" << "31/04/2026" << "Tab" << QDate();
+        QTest::newRow("31/04/2026, Enter") << "31/04/2026" << 0 << "31/04/2026" << "" << "31/04/2026" << "Enter" << QDate();
+        QTest::newRow("31042026, Get Log Data")
+            << "31042026" << 0 << "31042026" << "" << "31042026" << "Get Log Data" << QDate();
         QTest::newRow("31/04/2026 mended to 31/03/2026, Tab")
-            << "31/04/2026" << 6 << "3/2026" << "31/03/2026" << "Tab" << QDate(2026, 3, 31);
+            << "31/04/2026" << 6 << "31/__/____" << "3/2026" << "31/03/2026" << "Tab" << QDate(2026, 3, 31);
         QTest::newRow("31042026 mended to 30042026, Enter")
-            << "31042026" << 7 << "0042026" << "30042026" << "Enter" << QDate(2026, 4, 30);
+            << "31042026" << 7 << "3" << "0042026" << "30042026" << "Enter" << QDate(2026, 4, 30);
     }
     void wholeDateJudgedWhenTheEntryEnds()
     {
         QFETCH(QString, typed);
         QFETCH(int, backspaces);
+        QFETCH(QString, takenBack);
         QFETCH(QString, retyped);
         QFETCH(QString, shown);
         QFETCH(QString, endBy);
@@ -952,7 +926,7 @@ private slots:
         QCOMPARE(box(0)->date(), today);
         for (int i = 0; i < backspaces; ++i)
             Key(&window(), Qt::Key_Backspace);
-        QCOMPARE(box(0)->text(), typed.left(typed.size() - backspaces));
+        QCOMPARE(box(0)->text(), takenBack);
         Type(&window(), retyped);
         QCOMPARE(box(0)->text(), shown);
         QCoreApplication::processEvents();
@@ -1110,6 +1084,7 @@ private slots:
         QTest::newRow("1, Ctrl+C, 5") << L{"dclick:0", "1", "Ctrl+C", "5"} << "15/11/2026";
         QTest::newRow("1, a blank deleted, 5") << L{"dclick:0", "1", "Delete", "5"} << "15/11/2026";
         QTest::newRow("1, Undo with nothing to take back, 5") << L{"dclick:0", "1", "Ctrl+Z", "Ctrl+Z", "5"} << "05/11/2026";
+        QTest::newRow("1, the menu opened and closed, 5") << L{"dclick:0", "1", "menu:", "5"} << "15/11/2026";
         // Keys that put the caret in a part: it is typed anew, even where the caret was already.
         QTest::newRow("End, 9") << L{"click:1", "End", "9"} << "04/11/9___";
         QTest::newRow("the year typed full, End, 9") << L{"dclick:7", "2025", "End", "9"} << "04/11/9___";
@@ -1126,6 +1101,21 @@ private slots:
         QTest::newRow("after a slash, BackSpace, 7") << L{"click:3", "BackSpace", "7"} << "07/11/2026";
         QTest::newRow("1, 2 in the day") << L{"dclick:0", "1", "2"} << "12/11/2026";
         QTest::newRow("1, Undo, Redo, 5") << L{"dclick:0", "1", "Ctrl+Z", "Ctrl+Shift+Z", "5"} << "15/11/2026";
+        // Undo and Redo leave the box as the edit taken back or made again did.
+        QTest::newRow("12 in the day, Undo, Redo, 5") << L{"dclick:0", "12", "Ctrl+Z", "Ctrl+Shift+Z", "5"} << "12/05/2026";
+        QTest::newRow("Delete in the month, Undo, Redo, 0") << L{"click:4", "Delete", "Ctrl+Z", "Ctrl+Y", "0"} << "04/10/2026";
+        // A whole date with its slashes shows the mask's shape, and is typed as the mask; one
+        // without them is typed as text.
+        QTest::newRow("24/12/2025 pasted, a click in the day, 07")
+            << L{"click:1", "paste:24/12/2025", "click:1", "07"} << "07/12/2025";
+        QTest::newRow("24/12/2025 typed over the box, Home, 07")
+            << L{"click:1", "Ctrl+A", "24/12/2025", "Home", "07"} << "07/12/2025";
+        QTest::newRow("24/12/2025 typed over the box, a click in the month, 3")
+            << L{"click:1", "Ctrl+A", "24/12/2025", "click:4", "3"} << "24/03/2025";
+        QTest::newRow("24122025 typed over the box, Home, 07") << L{"click:1", "Ctrl+A", "24122025", "Home", "07"} << "0724122025";
+        // A blank before a digit stays where it stands when the box goes back into the mask.
+        QTest::newRow("Delete in the month, 1 over the box, Undo, Home, 15")
+            << L{"click:3", "Delete", "Ctrl+A", "1", "Ctrl+Z", "Home", "15"} << "15/_1/2026";
     }
     void whereTheNextDigitGoes()
     {
@@ -1233,6 +1223,17 @@ private slots:
             QTest::addRow("Ctrl+A, %s, a click in the month, 11", removal)
                 << "" << L{"click:1", "Ctrl+A", removal} << empty << L{"click:4", "11"} << "__/11/____" << QDate();
         }
+        // Emptied, taken back and made again: as emptied, typed from the day.
+        for (const char* removal : {"Delete", "BackSpace", "Ctrl+X"}) {
+            for (const L& again : {L{"Ctrl+Z", "Ctrl+Y"}, L{"Ctrl+Z", "Ctrl+Shift+Z"}, L{"menu:Undo", "menu:Redo"}}) {
+                QTest::addRow("Ctrl+A, %s, %s, 5/11/25", removal, qPrintable(again.join(QStringLiteral(", "))))
+                    << "" << (L{"click:1", "Ctrl+A", removal} + again) << empty << L{"5/11/25"} << "05/11/25__"
+                    << QDate(2025, 11, 5);
+            }
+        }
+        QTest::newRow("emptied twice, Ctrl+Z, Ctrl+Y, 5/11/25")
+            << "" << L{"click:1", "Ctrl+A", "Delete", "Ctrl+A", "Delete", "Ctrl+Z", "Ctrl+Y"} << empty << L{"5/11/25"}
+            << "05/11/25__" << QDate(2025, 11, 5);
         QTest::newRow("Ctrl+A, Delete, 15122025")
             << "" << L{"click:1", "Ctrl+A", "Delete"} << empty << L{"15122025"} << "15/12/2025" << dec15;
         QTest::newRow("12 typed over the box, BackSpace, BackSpace, 1")
@@ -1640,6 +1641,40 @@ private slots:
         EntryEnded(boxes, expected, said, today);
     }
 
+    // Sequences of the start box's own edits drawn at random (see dateboxtest::RunSequence),
+    // given to the log window with the X server's clipboard and the window manager's switch to
+    // another program's window and back; the offscreen test runs many more. The seeds are of
+    // sequences that met a fault: a window switch, a paste, a redo on the way.
+    void randomEditsInTheWindow_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (const quint32 seed : dateboxtest::Seeds({10, 20, 25, 36, 39, 126, 181, 193}))
+            QTest::addRow("seed %u", seed) << seed;
+    }
+    void randomEditsInTheWindow()
+    {
+        QFETCH(quint32, seed);
+        OtherProgram program;
+        QVERIFY(program.Start());
+        QVERIFY(ActivateWindow(window().winId()));
+        QTRY_VERIFY_WITH_TIMEOUT(window().isActiveWindow() && box(0)->hasFocus(), kPatienceMs);
+        QVERIFY2(ActiveForTheWindowManager(window().winId()), "the window manager did not take the log window as the active one");
+        BoxRecorder boxes;
+        const auto windowSwitch = [&]() -> QByteArray {
+            if (!ActivateWindow(program.window) ||
+                !QTest::qWaitFor([&] { return !window().isActiveWindow() && ActiveForTheWindowManager() == program.window; },
+                                 kPatienceMs))
+                return "the other program's window did not become the active one; " + WindowManagerState();
+            if (!ActivateWindow(window().winId()) ||
+                !QTest::qWaitFor([&] { return window().isActiveWindow() && box(0)->hasFocus(); }, kPatienceMs))
+                return "the log window did not become the active one again, with the focus in the box; " + WindowManagerState();
+            return {};
+        };
+        const QByteArray failed = dateboxtest::RunSequence(box(0), seed, windowSwitch);
+        QVERIFY2(failed.isEmpty(), failed.constData());
+        QCOMPARE(boxes.texts, QStringList());
+    }
+
 private:
     // Ends an entry: "Enter", "Tab", or a click on "Get Log Data".
     void EndEntry(const QString& endBy)
@@ -1713,15 +1748,8 @@ private:
     {
         OnTheDay(0, QDate(2026, 12, 11), before);
         if (!clipboard.isEmpty())
-            QVERIFY2(OnTheClipboard(clipboard), "the text did not get onto the clipboard");
+            QVERIFY2(dateboxtest::OnTheClipboard(clipboard), "the text did not get onto the clipboard");
         Do(0, steps);
-    }
-
-    // Puts a text on the clipboard; false when it did not get there.
-    static bool OnTheClipboard(const QString& text)
-    {
-        QGuiApplication::clipboard()->setText(text);
-        return QTest::qWaitFor([&] { return QGuiApplication::clipboard()->text() == text; }, kPatienceMs);
     }
 
     // Pastes the clipboard into box `index` with Paste in its menu, or else with Ctrl+V; false
@@ -1734,41 +1762,11 @@ private:
         return true;
     }
 
-    // Opens the menu of a right click on box `index` and chooses the action whose caption
-    // (without its "&" and its keys) is `caption`, when it is enabled; else the menu is closed.
-    // `actions` takes each caption of the menu and whether it was enabled. False when nothing
-    // was chosen.
+    // Opens the menu of a right click on box `index` and chooses an action (see
+    // dateboxtest::ChooseInMenu).
     bool ChooseInMenu(int index, const QString& caption, QMap<QString, bool>* actions = nullptr)
     {
-        bool chosen = false;
-        bool found = false;
-        QTimer menuWatch;
-        connect(&menuWatch, &QTimer::timeout, this, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu || found || !menu->isVisible())
-                return;
-            found = true;
-            QAction* choice = nullptr;
-            for (QAction* action : menu->actions()) {
-                const QString shown = action->text().remove(u'&').section(u'\t', 0, 0);
-                if (action->isSeparator())
-                    continue;
-                if (actions)
-                    actions->insert(shown, action->isEnabled());
-                if (shown == caption && action->isEnabled())
-                    choice = action;
-            }
-            if (!choice) {
-                menu->close();
-                return;
-            }
-            chosen = true;
-            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(choice).center());
-        });
-        menuWatch.start(20);
-        QTest::mouseClick(window().windowHandle(), Qt::RightButton, {},
-                          InWindow(editOf(index), QPoint(8, editOf(index)->height() / 2)));
-        return QTest::qWaitFor([&] { return found && !QApplication::activePopupWidget(); }, kPatienceMs) && chosen;
+        return dateboxtest::ChooseInMenu(box(index), caption, actions);
     }
 
 private slots:
@@ -1843,7 +1841,7 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(QDate, expected);
         const QDate today = OnTheDay();
-        QVERIFY(OnTheClipboard(text));
+        QVERIFY(dateboxtest::OnTheClipboard(text));
         BoxRecorder boxes;
         Do(0, from);
         if (QTest::currentTestFailed())
