@@ -120,18 +120,22 @@ bool StartsRecord(QByteArrayView partial, quint32 size)
     return at == static_cast<qsizetype>(size);
 }
 
-// Whether the bytes of a journal from `at` on are what a write cut short leaves at its end:
-// less than a record's head; a record whose length runs past the end of the file, the bytes
-// there being the start of its fields; or nothing but zeros (a file lengthened before its data
-// reached the disk). Anything else is damage with more of the file after it.
+// Whether the bytes of a journal from `at` on are what a write cut short leaves at its end. What
+// the disk shows written ends where only zeros follow (a file lengthened before all its data
+// reached the disk shows zeros there): that is less than a record's head, or the start of a
+// record that runs past it, its fields agreeing with its length so far. Anything else (more
+// written after the record, the record whole there and damaged) is damage.
 bool CutShortAt(const QByteArray& bytes, qsizetype at)
 {
     const QByteArrayView rest = QByteArrayView(bytes).sliced(at);
-    if (rest.size() < kHeader || std::all_of(rest.begin(), rest.end(), [](char c) { return c == '\0'; }))
+    qsizetype written = rest.size();
+    while (written > 0 && rest.at(written - 1) == '\0')
+        --written;
+    if (written < kHeader)
         return true;
     const quint32 size = qFromLittleEndian<quint32>(rest.data());
-    return size <= kLargestBody && size > static_cast<quint32>(rest.size() - kHeader)
-           && StartsRecord(rest.sliced(kHeader), size);
+    return size <= kLargestBody && static_cast<qsizetype>(size) > written - kHeader
+           && StartsRecord(rest.sliced(kHeader, written - kHeader), size);
 }
 
 // Reads the fields of a body in order; any read past its end marks the body damaged.
@@ -370,7 +374,7 @@ void RequestJournal::SyncFolder() const
     ::close(folder);
 }
 
-bool RequestJournal::Read(QString* error)
+bool RequestJournal::Read(QString* error, const std::function<void(const Damage&)>& kept)
 {
     struct stat info {};
     QByteArray bytes;
@@ -390,12 +394,10 @@ bool RequestJournal::Read(QString* error)
     // What follows the records read is taken away so that what is appended from now on can be
     // read back: cut off when it is a write cut short; otherwise the file is kept whole first.
     if (!CutShortAt(bytes, good)) {
-        if (!KeepDamaged(bytes, good, error)) {
+        if (!KeepDamaged(bytes, good, kept, error)) {
             Close();
             return false;
         }
-        m_damage.offset = good;
-        m_damage.unread = bytes.size() - good;
     } else if (::ftruncate(m_fd, good) != 0) {
         *error = SystemError(m_path);
         Close();
@@ -404,11 +406,12 @@ bool RequestJournal::Read(QString* error)
     return true;
 }
 
-bool RequestJournal::KeepDamaged(const QByteArray& bytes, qsizetype good, QString* error)
+bool RequestJournal::KeepDamaged(const QByteArray& bytes, qsizetype good, const std::function<void(const Damage&)>& kept,
+                                 QString* error)
 {
     // A start stopped short after keeping it keeps it under the same name again.
     struct stat own {};
-    QString kept;
+    QString keptAs;
     if (::fstat(m_fd, &own) == 0) {
         const QFileInfo journal(m_path);
         const QStringList names = journal.dir().entryList({journal.fileName() + QLatin1Char('.') + QLatin1String(kDamagedLabel) + QStringLiteral("-*")},
@@ -417,18 +420,25 @@ bool RequestJournal::KeepDamaged(const QByteArray& bytes, qsizetype good, QStrin
             struct stat info {};
             const QString path = journal.dir().filePath(name);
             if (::stat(QFile::encodeName(path).constData(), &info) == 0 && info.st_dev == own.st_dev && info.st_ino == own.st_ino)
-                kept = path;
+                keptAs = path;
         }
     }
     const QString at = QString::number(good);
-    if (kept.isEmpty()) {
-        if (const QString failed = platform::disk::KeepAside(m_path, QLatin1String(kDamagedLabel), platform::disk::AsideStamp(), &kept);
+    if (keptAs.isEmpty()) {
+        if (const QString failed = platform::disk::KeepAside(m_path, QLatin1String(kDamagedLabel), platform::disk::AsideStamp(), &keptAs);
             !failed.isEmpty()) {
             *error = m_path + QStringLiteral(": damaged at byte ") + at + QStringLiteral(", and cannot be kept whole aside: ") + failed;
             return false;
         }
         SyncFolder();
     }
+    m_damage.keptAs = keptAs;
+    m_damage.offset = good;
+    m_damage.unread = bytes.size() - good;
+    // Said once it is kept, before anything is cut: a start stopped short after the cut would
+    // find nothing more to say.
+    if (kept)
+        kept(m_damage);
     // The records before the damage, in a file that takes the journal's name in one step.
     RequestJournal before;
     if (!before.TakeReplacement(m_path, error) || !before.AppendEncoded(QByteArrayView(bytes).first(good), error)
@@ -441,7 +451,6 @@ bool RequestJournal::KeepDamaged(const QByteArray& bytes, qsizetype good, QStrin
     }
     ::close(m_fd);  // the damaged file, kept aside
     m_fd = std::exchange(before.m_fd, -1);
-    m_damage.keptAs = kept;
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 struct iovec;
@@ -52,6 +53,16 @@ public:
         }
     };
 
+    // A journal found damaged before its end by Read: kept whole as `keptAs`, the damage at byte
+    // `offset`, the `unread` bytes from there to its end not read. None: offset -1.
+    struct Damage {
+        QString keptAs;
+        qint64 offset = -1;
+        qint64 unread = 0;
+    };
+    const Damage& FoundDamage() const { return m_damage; }
+    static constexpr const char* kDamagedLabel = "damaged";
+
     RequestJournal() = default;
     ~RequestJournal();
     RequestJournal(const RequestJournal&) = delete;
@@ -65,19 +76,12 @@ public:
     // false with the reason in *error when it cannot, *inUse telling whether another program
     // holds it. Read then reads the records of the file taken, as Open does.
     bool Take(const QString& path, QString* error, bool* inUse = nullptr);
-    bool Read(QString* error);
+    // A journal found damaged before its end is kept whole (FoundDamage) and `kept` told so
+    // before anything of it is cut.
+    bool Read(QString* error, const std::function<void(const Damage&)>& kept = {});
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
     QString Path() const { return m_path; }
-    // A journal found damaged before its end by Read: kept whole as `keptAs`, the damage at byte
-    // `offset`, the `unread` bytes from there to its end not read. None: offset -1.
-    struct Damage {
-        QString keptAs;
-        qint64 offset = -1;
-        qint64 unread = 0;
-    };
-    const Damage& FoundDamage() const { return m_damage; }
-    static constexpr const char* kDamagedLabel = "damaged";
     // The records found by Open, in order.
     const std::vector<Record>& Found() const { return m_found; }
     void ForgetFound() { m_found.clear(); }
@@ -130,9 +134,9 @@ private:
     bool Write(const iovec* pieces, int count, qsizetype total, QString* error);
     bool Lock(int fd, const QString& path, QString* error, bool* inUse);
     void SyncFolder() const;
-    // Keeps the file whole under a name of its own, then puts a file that holds its first
-    // `good` bytes at its name and takes that one.
-    bool KeepDamaged(const QByteArray& bytes, qsizetype good, QString* error);
+    // Keeps the file whole under a name of its own and tells `kept`, then puts a file that holds
+    // its first `good` bytes at its name and takes that one.
+    bool KeepDamaged(const QByteArray& bytes, qsizetype good, const std::function<void(const Damage&)>& kept, QString* error);
     int m_fd = -1;
     QString m_path;
     QString m_replaces;  // a replacement: the journal whose place it takes

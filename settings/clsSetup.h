@@ -222,6 +222,10 @@ private:
     // Whether the first `covered` records waiting are in the table, the mark of their move
     // naming the table's highest row before it; none when the table cannot be asked (said).
     std::optional<bool> MovedAlready(qint64 rowBefore, std::size_t covered);
+    // Of the records a start found after the first `covered`, how many are in the table by moves
+    // whose marks went with the damage of the journal: the rows the table ends with; none when
+    // the table cannot be asked (said).
+    std::optional<std::size_t> MovedPastTheMarks(std::size_t covered);
     // Moves that may have gone through without this program knowing it: those a start finds the
     // marks of in the journal, and one whose COMMIT reported a failure (the commit may have gone
     // through all the same, its answer lost on the way). Until the table tells which went
@@ -234,6 +238,7 @@ private:
         };
         std::vector<Move> moves;  // oldest first
         std::size_t records = 0;  // requests and replies a start found (0: none, the move is this run's)
+        bool damaged = false;     // the journal the start found was damaged: marks may be lost with it
         bool pending = false;
     };
     TakeOver m_takeOver;
@@ -273,7 +278,7 @@ private:
     void DeliverLogEvents();
     // On the log's thread: the records left by the last run that are in the table already
     // leave the journal, the others are moved.
-    void TakeOverJournal(const std::vector<RequestJournal::Record>& found);
+    void TakeOverJournal(const std::vector<RequestJournal::Record>& found, bool damaged);
     // On the log's thread: moves what waits into the table; false when the table did not take it.
     // `again`: the move is made again at once, the journal having failed meanwhile.
     bool MoveRequestLog(bool again = false);

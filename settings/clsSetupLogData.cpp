@@ -539,13 +539,11 @@ bool clsSetup::OpenRequestJournal(std::unique_ptr<RequestJournal> journal)
 {
     using Record = RequestJournal::Record;
     QString error;
-    if (!journal->Read(&error)) {
-        JournalUnusable(error);
-        return false;
-    }
-    if (const RequestJournal::Damage& damage = journal->FoundDamage(); damage.offset >= 0) {
-        // Said where whoever started the program sees it too: what was not read waits there.
-        const QString line = QStringLiteral("Request-log journal ") + QDir::toNativeSeparators(journal->Path())
+    const QString path = journal->Path();
+    // Said where whoever started the program sees it too, as soon as the file is kept: what was
+    // not read waits there.
+    const auto kept = [this, &path](const RequestJournal::Damage& damage) {
+        const QString line = QStringLiteral("Request-log journal ") + QDir::toNativeSeparators(path)
                              + QStringLiteral(" is damaged at byte ") + QString::number(damage.offset)
                              + QStringLiteral(": it is kept whole as ") + QDir::toNativeSeparators(damage.keptAs)
                              + QStringLiteral(". The ") + QString::number(damage.unread)
@@ -553,9 +551,14 @@ bool clsSetup::OpenRequestJournal(std::unique_ptr<RequestJournal> journal)
         std::fprintf(stderr, "%s\n", qUtf8Printable(line));
         std::fflush(stderr);
         emit ShowEvents(line);
+    };
+    if (!journal->Read(&error, kept)) {
+        JournalUnusable(error);
+        return false;
     }
     FlushRequestLog();  // what was journalled before, through the old journal
     StopLogThread();
+    const bool damaged = journal->FoundDamage().offset >= 0;
     const std::vector<Record> found = journal->Found();
     journal->ForgetFound();
     std::vector<Record> waiting;
@@ -574,13 +577,13 @@ bool clsSetup::OpenRequestJournal(std::unique_ptr<RequestJournal> journal)
     });
     RunOnLogThread([&](clsSetup& copy) {
         copy.m_journal = m_journal;
-        copy.TakeOverJournal(found);
+        copy.TakeOverJournal(found, damaged);
     });
     DeliverLogEvents();
     return true;
 }
 
-void clsSetup::TakeOverJournal(const std::vector<RequestJournal::Record>& found)
+void clsSetup::TakeOverJournal(const std::vector<RequestJournal::Record>& found, bool damaged)
 {
     using Record = RequestJournal::Record;
     if (found.empty())
@@ -602,6 +605,7 @@ void clsSetup::TakeOverJournal(const std::vector<RequestJournal::Record>& found)
         if (counted > 0)
             m_takeOver.moves.push_back({counted, record->text.toLongLong()});
     }
+    m_takeOver.damaged = damaged;
     m_takeOver.pending = true;
     MoveRequestLog();
 }
@@ -620,6 +624,13 @@ bool clsSetup::SettleTakeOver()
             return false;
         if (*moved)
             covered = move->records;
+    }
+    if (m_takeOver.damaged) {
+        // The marks of the moves made after the damage went with it.
+        const std::optional<std::size_t> more = MovedPastTheMarks(covered);
+        if (!more)
+            return false;
+        covered += *more;
     }
     m_takeOver.pending = false;
     m_takeOver.moves.clear();
@@ -668,6 +679,60 @@ std::optional<bool> clsSetup::MovedAlready(qint64 rowBefore, std::size_t covered
         InsertFailed(e);  // as a move that fails: tried again later
         return std::nullopt;
     }
+}
+
+std::optional<std::size_t> clsSetup::MovedPastTheMarks(std::size_t covered)
+{
+    using Record = RequestJournal::Record;
+    std::vector<const Record*> left = m_journal->Waiting();
+    left.resize(std::min(left.size(), m_takeOver.records));
+    left.erase(left.begin(), left.begin() + static_cast<std::ptrdiff_t>(std::min(covered, left.size())));
+    std::vector<const Record*> requests;
+    for (const Record* record : left)
+        if (BringsRow(*record))
+            requests.push_back(record);
+    if (requests.empty())
+        return 0;
+    // A move takes the records in order and the program was the table's one writer until it
+    // stopped: the requests those moves brought are the first ones left, and their rows the ones
+    // the table ends with, after the row the last mark read names (that move's own rows come
+    // before them) and from the time of the first request left.
+    std::vector<std::vector<platform::db::Value>> rows;
+    try {
+        OpenLogWriter();
+        QString statement = LogStatement(QStringLiteral("SELECT TOP ") + QString::number(requests.size())
+                                         + QStringLiteral(" RequestDateTime, IPAddress, [Action], MobileNo, RequestJSON "
+                                                          "FROM @pDatabaseName.dbo.@pLogTableName WHERE RequestDateTime >= "))
+                            + m_logWriter.dialect().DateTimeLiteral(requests.front()->time);
+        if (!m_takeOver.moves.empty())
+            statement += QStringLiteral(" AND RequestID > ") + QString::number(m_takeOver.moves.back().rowBefore);
+        rows = m_logWriter.Query(statement + QStringLiteral(" ORDER BY RequestID DESC")).rows;
+    } catch (const RuntimeError& e) {
+        DropLogWriter();
+        InsertFailed(e);  // as a move that fails: tried again later
+        return std::nullopt;
+    }
+    std::reverse(rows.begin(), rows.end());
+    const auto same = [](const std::vector<platform::db::Value>& row, const Record& request) {
+        return row.size() == 5 && row[0].ToDateTime() == request.time && row[1].ToText() == request.ipAddress
+               && row[2].ToText() == request.action && row[3].ToText() == request.mobileNo && row[4].ToText() == request.text;
+    };
+    // The most requests left, from the first, that the rows the table ends with are.
+    std::size_t moved = std::min(rows.size(), requests.size());
+    for (; moved > 0; --moved) {
+        const std::size_t from = rows.size() - moved;
+        bool all = true;
+        for (std::size_t i = 0; all && i < moved; ++i)
+            all = same(rows[from + i], *requests[i]);
+        if (all)
+            break;
+    }
+    if (moved == 0)
+        return 0;
+    // Those records, and the ones that went with the last of them (its reply, a row refused).
+    const auto last = std::find(left.cbegin(), left.cend(), requests[moved - 1]);
+    const auto next = moved < requests.size() ? std::find(last, left.cend(), requests[moved]) : left.cend();
+    return static_cast<std::size_t>(next - left.cbegin());
 }
 
 bool clsSetup::BringsRow(const RequestJournal::Record& record)

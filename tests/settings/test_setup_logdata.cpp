@@ -6,6 +6,8 @@
 
 #include <QtEndian>
 #include <random>
+
+#include <unistd.h>
 #include "clsSetup.h"
 #include "clock/Clock.h"
 #include "core/RuntimeError.h"
@@ -21,6 +23,7 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 QString Encoded(const QString& text)
@@ -728,6 +731,9 @@ private slots:
         row("the last record cut in its fields", "cut:20", 2, false);
         row("the last record less its last byte", "cut:-1", 2, false);
         row("zeros after the last record", "zeros", 3, false);
+        row("the last record cut in its fields, then zeros", "cut-zeros:20", 2, false);
+        row("the last record's end zeros", "end-zeros:2", 2, false);
+        row("a byte of the middle record's body, kept already by a start stopped short", "kept-before:1", 1, true);
         row("a byte of the last record's body", "body:2", 2, true);
         row("a byte of the middle record's body", "body:1", 1, true);
         row("the middle record's length one more", "length:1", 1, true);
@@ -766,6 +772,12 @@ private slots:
             bytes.truncate(which < 0 ? bytes.size() + which : starts[2] + which);
         else if (how[0] == "zeros")
             bytes.append(QByteArray(100, '\0'));
+        else if (how[0] == "cut-zeros")
+            bytes = bytes.left(starts[2] + which) + QByteArray(4096, '\0');
+        else if (how[0] == "end-zeros")
+            bytes.replace(bytes.size() - 5, 5, QByteArray(5, '\0'));
+        else if (how[0] == "kept-before")
+            bytes[at + 12] = static_cast<char>(bytes[at + 12] ^ 0x01);
         else if (how[0] == "body")
             bytes[at + 12] = static_cast<char>(bytes[at + 12] ^ 0x01);
         else if (how[0] == "length")
@@ -786,10 +798,16 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         file.close();
+        // A start that kept the file and stopped before it cut it left the name beside it.
+        const QString keptBefore = JournalPath(folder) + QStringLiteral(".damaged-20260101-000000");
+        if (how[0] == "kept-before")
+            QCOMPARE(::link(qPrintable(JournalPath(folder)), qPrintable(keptBefore)), 0);  // the same file, a name of its own
         RequestJournal journal;
         QString error;
         QVERIFY2(journal.Open(JournalPath(folder), &error), qPrintable(error));
         QCOMPARE(journal.Found().size(), size_t(read));
+        if (how[0] == "kept-before")
+            QCOMPARE(journal.FoundDamage().keptAs, keptBefore);
         const qsizetype good = read < 3 ? starts[static_cast<size_t>(read)] : starts[2] + RequestJournal::Encode(records[2]).size();
         const QStringList keptFiles = QDir(folder.path()).entryList({QStringLiteral("*.damaged-*")});
         QCOMPARE(keptFiles.size(), kept ? 1 : 0);
@@ -927,6 +945,11 @@ private slots:
         // N: the mark of a later move, which took B too and did not go through: the file kept A
         // after the first move, since B came while it ran.
         QTest::newRow("a later move did not go through") << "AMBN" << 2 << true << QStringList{"981", "982"};
+        // X: a record damaged (a byte of B changed), with more of the file after it. The marks after
+        // it are not read: the rows the table ends with tell which records before it moved.
+        QTest::newRow("damaged before the mark of a move that went through") << "AXM" << 2 << true << QStringList{"981"};
+        QTest::newRow("damaged after a request the table lacks") << "AMBXN" << 2 << true << QStringList{"981", "982"};
+        QTest::newRow("damaged, no mark read, a request the table lacks") << "BXM" << 1 << true << QStringList{"981", "982"};
     }
     void moveMarkTellsWhatMoved()
     {
@@ -951,8 +974,13 @@ private slots:
         {
             QFile file(JournalPath(folder));
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QByteArray damaged = after;
+            damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x20);
             for (const QChar part : layout)
-                file.write(part == 'A' ? moved : part == 'B' ? after : RequestJournal::Encode(part == 'N' ? later : mark));
+                file.write(part == 'A'   ? moved
+                           : part == 'B' ? after
+                           : part == 'X' ? damaged
+                                         : RequestJournal::Encode(part == 'N' ? later : mark));
         }
         std::unique_ptr<clsSetup> setup;
         QStringList said;
