@@ -165,12 +165,17 @@ QByteArray AltTab(WId from, WId to)
         bool listed = false;
         if (const QByteArray failed = PressAltTab(&listed); !failed.isEmpty())
             return failed;
+        // While it switches, the window manager has no active window for a moment (none is
+        // told): the switch is made once another window is the active one.
         WId active = 0;
-        if (QTest::qWaitFor([&] { return (active = ActiveForTheWindowManager()) != from; }, kPatienceMs)) {
+        if (QTest::qWaitFor([&] { return (active = ActiveForTheWindowManager()) != from && active != 0; }, kPatienceMs)) {
             if (active == to)
                 return {};
             return "Alt+Tab made window " + QByteArray::number(active) + " the active one instead of " + QByteArray::number(to);
         }
+        if (active == 0)
+            return "the window manager had no active window for " + QByteArray::number(kPatienceMs / 1000)
+                   + " s after Alt+Tab (" + WindowManagerState() + ")";
         missed += (missed.isEmpty() ? "" : ", ") + QByteArray(listed ? "the list of windows came" : "no list of windows came");
     }
     return "the window manager kept window " + QByteArray::number(from) + " as its active one after Alt+Tab was pressed "
