@@ -1162,6 +1162,72 @@ private slots:
                 QCOMPARE(reply, QString::fromLatin1(answered[tag].chopped(5)));
     }
 
+    // A kill -9 right before or right after the n-th call that changes the request log's files
+    // or puts them on the disk (the journal's, the table's and its write-ahead log's), counted
+    // from the program's start, under clients that send requests one after another; and the
+    // start that takes over what it left, killed the same way at a call of its own. The start
+    // after that has each answered request's row once, with the reply its client received, and
+    // so after its stop. CORVANTIS_KILL_SWEEP=first-last runs every call from first to last, on
+    // both sides, and the take-over killed at each of its first calls up to last.
+    void killedAtEachChange_data()
+    {
+        QTest::addColumn<QString>("killAt");
+        QTest::addColumn<QString>("startKilledAt");  // "": the start is not killed
+        const QStringList sweep = qEnvironmentVariable("CORVANTIS_KILL_SWEEP").split(QLatin1Char('-'));
+        if (sweep.size() != 2) {
+            for (const char* at : {"after-change:12", "before-change:60", "after-change:150"})
+                QTest::newRow(at) << QString::fromLatin1(at) << QString();
+            for (const char* at : {"before-change:2", "after-change:5"})
+                QTest::addRow("after-change:150, the start at %s", at) << QStringLiteral("after-change:150") << QString::fromLatin1(at);
+            return;
+        }
+        for (int n = sweep[0].toInt(); n <= sweep[1].toInt(); ++n) {
+            for (const char* side : {"before", "after"}) {
+                const QString at = QStringLiteral("%1-change:%2").arg(QLatin1String(side)).arg(n);
+                QTest::newRow(qPrintable(at)) << at << QString();
+                QTest::newRow(qPrintable(QStringLiteral("after-change:150, the start at ") + at))
+                    << QStringLiteral("after-change:150") << at;
+            }
+        }
+    }
+    void killedAtEachChange()
+    {
+        QFETCH(QString, killAt);
+        QFETCH(QString, startKilledAt);
+        ListeningProgram program;
+        Installation& installation = program.installation;
+        QProcess& process = program.server.Process();
+        QVERIFY(program.server.Start(m_versions->BaseURL(), {}, ShimEnvironment({QStringLiteral("CORVANTIS_KILL_AT=") + killAt})));
+        std::map<QString, QByteArray> answered;
+        if (program.server.WaitStarted()) {
+            Exchange(program.port, LoginText(kMobile1, QStringLiteral("IMEI-1")));
+            TaggedLoad load(3, program.port);
+            const bool killed = WaitWhileProgressing([&] { return process.state() == QProcess::NotRunning; },
+                                                     [&] { return qint64(load.AnsweredCount()); });
+            load.Stop();
+            answered = load.Answered();
+            QVERIFY2(killed, qPrintable(QStringLiteral("not killed at %1 (%2 requests answered)").arg(killAt).arg(answered.size())));
+        }
+        QVERIFY2(process.state() == QProcess::NotRunning || process.waitForFinished(kPatienceMs),
+                 qPrintable(QStringLiteral("neither listening nor killed at ") + killAt));
+        QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+        qInfo("killed at %s with %zu requests answered", qPrintable(killAt), answered.size());
+        if (!startKilledAt.isEmpty()) {
+            // Killed in its take-over, or, when that takes fewer calls, stopped once it listens.
+            ServerProcess start(installation);
+            QVERIFY(start.Start(m_versions->BaseURL(), {}, ShimEnvironment({QStringLiteral("CORVANTIS_KILL_AT=") + startKilledAt})));
+            const bool listened = start.WaitStarted();
+            qInfo("the start %s", listened ? "took over in fewer calls, and listened" : "was killed in its take-over");
+            if (listened)
+                QVERIFY2(StoppedGently(start), qPrintable(start.Output()));
+            else
+                QVERIFY2(start.Process().state() == QProcess::NotRunning || start.Process().waitForFinished(kPatienceMs),
+                         qPrintable(QStringLiteral("the start neither listened nor was killed at ") + startKilledAt));
+        }
+        const QString wrong = RowsAcrossARun(installation, m_versions->BaseURL(), answered);
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 answered: ").arg(answered.size()) + wrong));
+    }
+
     // Kills at random moments under a load of clients, a few rounds, then a stop: every
     // request a client saw answered has one row, with the reply the client received.
     void randomKillsUnderLoad()
