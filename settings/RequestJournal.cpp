@@ -388,7 +388,7 @@ bool RequestJournal::Read(QString* error, const std::function<void(const Damage&
     }
     qsizetype good = 0;
     m_found = Decode(bytes, &good);
-    m_damage = Damage();
+    m_foundDamage = Damage();
     if (good == bytes.size())
         return true;
     // What follows the records read is taken away so that what is appended from now on can be
@@ -432,13 +432,13 @@ bool RequestJournal::KeepDamaged(const QByteArray& bytes, qsizetype good, const 
         }
         SyncFolder();
     }
-    m_damage.keptAs = keptAs;
-    m_damage.offset = good;
-    m_damage.unread = bytes.size() - good;
+    m_foundDamage.keptAs = keptAs;
+    m_foundDamage.offset = good;
+    m_foundDamage.unread = bytes.size() - good;
     // Said once it is kept, before anything is cut: a start stopped short after the cut would
     // find nothing more to say.
     if (kept)
-        kept(m_damage);
+        kept(m_foundDamage);
     // The records before the damage, in a file that takes the journal's name in one step.
     RequestJournal before;
     if (!before.TakeReplacement(m_path, error) || !before.AppendEncoded(QByteArrayView(bytes).first(good), error)
@@ -461,7 +461,7 @@ void RequestJournal::Close()
     m_fd = -1;
     m_found.clear();
     m_replaces.clear();
-    m_damage = Damage();
+    m_foundDamage = Damage();
     m_damaged = false;
     m_syncFailed = false;
 }

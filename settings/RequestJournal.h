@@ -60,7 +60,7 @@ public:
         qint64 offset = -1;
         qint64 unread = 0;
     };
-    const Damage& FoundDamage() const { return m_damage; }
+    const Damage& FoundDamage() const { return m_foundDamage; }
     static constexpr const char* kDamagedLabel = "damaged";
 
     RequestJournal() = default;
@@ -143,5 +143,5 @@ private:
     bool m_damaged = false;     // ends in part of a record that could not be cut off
     bool m_syncFailed = false;  // a flush failed
     std::vector<Record> m_found;
-    Damage m_damage;
+    Damage m_foundDamage;
 };
