@@ -1213,13 +1213,17 @@ private slots:
         QCOMPARE(process.exitStatus(), QProcess::CrashExit);
         qInfo("killed at %s with %zu requests answered", qPrintable(killAt), answered.size());
         if (!startKilledAt.isEmpty()) {
-            // Killed in its take-over, or, when that takes fewer calls, stopped once it listens.
+            // Killed in its take-over, or, when that takes fewer calls, stopped once it listens:
+            // then killed in its stop when that comes to the call.
+            FlushShim startShim;
+            QProcessEnvironment startEnvironment = startShim.Environment();
+            startEnvironment.insert(QStringLiteral("CORVANTIS_KILL_AT"), startKilledAt);
             ServerProcess start(installation);
-            QVERIFY(start.Start(m_versions->BaseURL(), {}, ShimEnvironment({QStringLiteral("CORVANTIS_KILL_AT=") + startKilledAt})));
+            QVERIFY(start.Start(m_versions->BaseURL(), {}, startEnvironment));
             const bool listened = start.WaitStarted();
             qInfo("the start %s", listened ? "took over in fewer calls, and listened" : "was killed in its take-over");
             if (listened)
-                QVERIFY2(StoppedGently(start), qPrintable(start.Output()));
+                QVERIFY2(StoppedGently(start) || startShim.Log().contains(QStringLiteral(" kill ")), qPrintable(start.Output()));
             else
                 QVERIFY2(start.Process().state() == QProcess::NotRunning || start.Process().waitForFinished(kPatienceMs),
                          qPrintable(QStringLiteral("the start neither listened nor was killed at ") + startKilledAt));
